@@ -1,0 +1,55 @@
+#include "CommandLine.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "Text.h"
+
+namespace qxplay {
+
+void PrintUsage() {
+    std::fprintf(stderr,
+                 "usage: qxplay <file> [--no-play]\n"
+                 "  Renders <file> in a DirectShow graph, prints the graph and the audio route,\n"
+                 "  then plays it to the end and reports which track reached the audio renderer.\n"
+                 "  --no-play  stop after printing the graph\n"
+                 "exit codes: 0 done, 1 a DirectShow or COM call failed, 2 bad arguments,\n"
+                 "            3 played, but no audio reached the renderer\n");
+}
+
+bool ParseCommandLine(Options& options) {
+    // Wide arguments, so file names outside the code page survive.
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv) {
+        std::fprintf(stderr, "qxplay: cannot read the command line\n");
+        return false;
+    }
+    bool ok = true;
+    for (int i = 1; i < argc && ok; ++i) {
+        std::wstring arg = argv[i];
+        if (arg == L"--no-play") {
+            options.play = false;
+        } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
+            ok = false;
+        } else if (arg.size() > 1 && arg[0] == L'-' && arg[1] == L'-') {
+            std::fprintf(stderr, "qxplay: unknown option %s\n", Utf8(arg).c_str());
+            ok = false;
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            std::fprintf(stderr, "qxplay: more than one file given\n");
+            ok = false;
+        }
+    }
+    LocalFree(argv);
+    if (ok && options.file.empty()) {
+        std::fprintf(stderr, "qxplay: no file given\n");
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace qxplay

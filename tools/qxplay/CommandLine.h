@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+namespace qxplay {
+
+struct Options {
+    std::wstring file;
+    bool play = true;
+};
+
+// Reads the process's own command line; false with a message on stderr when it makes no sense.
+bool ParseCommandLine(Options& options);
+
+void PrintUsage();
+
+}  // namespace qxplay
