@@ -1,0 +1,189 @@
+#include "BaseInputPin.h"
+#include "BaseFilter.h"
+
+CBaseInputPin::CBaseInputPin(LPCWSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* phr,
+                             LPCWSTR pinName)
+    : CBasePin(objectName, filter, lock, phr, pinName, PINDIR_INPUT)
+{
+}
+
+CBaseInputPin::~CBaseInputPin()
+{
+    if (m_pAllocator)
+        m_pAllocator->Release();
+}
+
+STDMETHODIMP CBaseInputPin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMemInputPin)
+        return GetInterface(static_cast<IMemInputPin*>(this), ppv);
+    return CBasePin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+void CBaseInputPin::ReplaceAllocator(IMemAllocator* allocator, BOOL readOnly)
+{
+    if (allocator)
+        allocator->AddRef();
+    if (m_pAllocator)
+        m_pAllocator->Release();
+    m_pAllocator = allocator;
+    m_bReadOnly = readOnly;
+}
+
+STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator)
+{
+    if (!allocator)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    if (!m_pAllocator) {
+        HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IMemAllocator, reinterpret_cast<void**>(&m_pAllocator));
+        if (FAILED(hr)) {
+            *allocator = nullptr;
+            return hr;
+        }
+    }
+    *allocator = m_pAllocator;
+    m_pAllocator->AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly)
+{
+    if (!allocator)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    ReplaceAllocator(allocator, readOnly);
+    return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES*)
+{
+    return E_NOTIMPL;
+}
+
+HRESULT CBaseInputPin::CheckStreaming()
+{
+    if (IsStopped())
+        return VFW_E_WRONG_STATE;
+    if (m_bFlushing)
+        return S_FALSE;
+    if (m_bRunTimeError)
+        return VFW_E_RUNTIME_ERROR;
+    return S_OK;
+}
+
+// Fills props from a sample that has no IMediaSample2. The attached type, if any,
+// is judged here and freed: only whether it is admitted matters to the caller.
+static void ReadPlainSampleProps(IMediaSample* sample, AM_SAMPLE2_PROPERTIES& props, bool& typeAttached,
+                                 CMediaType& attachedType)
+{
+    props = {};
+    props.cbData = sizeof(props);
+    props.dwStreamId = AM_STREAM_MEDIA;
+    if (sample->IsDiscontinuity() == S_OK)
+        props.dwSampleFlags |= AM_SAMPLE_DATADISCONTINUITY;
+    if (sample->IsPreroll() == S_OK)
+        props.dwSampleFlags |= AM_SAMPLE_PREROLL;
+    if (sample->IsSyncPoint() == S_OK)
+        props.dwSampleFlags |= AM_SAMPLE_SPLICEPOINT;
+    if (SUCCEEDED(sample->GetTime(&props.tStart, &props.tStop)))
+        props.dwSampleFlags |= AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
+    AM_MEDIA_TYPE* attached = nullptr;
+    typeAttached = sample->GetMediaType(&attached) == S_OK && attached;
+    if (typeAttached) {
+        props.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
+        attachedType = *attached;
+    }
+    DeleteMediaType(attached);
+    sample->GetPointer(&props.pbBuffer);
+    props.lActual = sample->GetActualDataLength();
+    props.cbBuffer = sample->GetSize();
+}
+
+STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample)
+{
+    if (!sample)
+        return E_POINTER;
+    HRESULT hr = CheckStreaming();
+    if (hr != S_OK)
+        return hr;
+
+    bool typeAttached = false;
+    CMediaType attachedType;
+    IMediaSample2* sample2 = nullptr;
+    if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) {
+        // The type pointer in the properties stays valid while the sample lives.
+        hr = sample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE*>(&m_SampleProps));
+        sample2->Release();
+        if (FAILED(hr))
+            return hr;
+        typeAttached = (m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) && m_SampleProps.pMediaType;
+        if (typeAttached)
+            attachedType = *m_SampleProps.pMediaType;
+    } else {
+        ReadPlainSampleProps(sample, m_SampleProps, typeAttached, attachedType);
+    }
+
+    if (typeAttached && CheckMediaType(&attachedType) != S_OK) {
+        // A type we cannot take mid-stream ends this input's stream for good.
+        m_bRunTimeError = TRUE;
+        EndOfStream();
+        m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
+        return VFW_E_INVALIDMEDIATYPE;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample** samples, long count, long* processed)
+{
+    if (!samples || !processed)
+        return E_POINTER;
+    HRESULT hr = S_OK;
+    *processed = 0;
+    while (count-- > 0) {
+        hr = Receive(samples[*processed]);
+        if (hr != S_OK)
+            break;
+        (*processed)++;
+    }
+    return hr;
+}
+
+STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
+{
+    return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::BeginFlush()
+{
+    CAutoLock lock(m_pLock);
+    m_bFlushing = TRUE;
+    return S_OK;
+}
+
+STDMETHODIMP CBaseInputPin::EndFlush()
+{
+    CAutoLock lock(m_pLock);
+    m_bFlushing = FALSE;
+    m_bRunTimeError = FALSE;
+    return S_OK;
+}
+
+HRESULT CBaseInputPin::BreakConnect()
+{
+    if (m_pAllocator) {
+        m_pAllocator->Release();
+        m_pAllocator = nullptr;
+    }
+    return S_OK;
+}
+
+HRESULT CBaseInputPin::Inactive()
+{
+    m_bRunTimeError = FALSE;
+    m_bFlushing = FALSE;
+    return S_OK;
+}

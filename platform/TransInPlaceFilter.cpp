@@ -1,0 +1,222 @@
+#include "TransInPlaceFilter.h"
+#include <cstring>
+
+// ---- input pin ----
+
+CTransInPlaceInputPin::CTransInPlaceInputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr,
+                                             LPCWSTR pinName)
+    : CTransformInputPin(objectName, filter, phr, pinName), m_pTIPFilter(filter)
+{
+}
+
+STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
+{
+    if (!ppEnum)
+        return E_POINTER;
+    *ppEnum = nullptr;
+    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
+    if (!out || !out->IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    return out->GetConnected()->EnumMediaTypes(ppEnum);
+}
+
+STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator)
+{
+    if (!allocator)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
+    // Offer the downstream allocator, so that samples pass through untouched.
+    if (out && out->IsConnected() && out->ConnectedMemInputPin()) {
+        HRESULT hr = out->ConnectedMemInputPin()->GetAllocator(allocator);
+        if (SUCCEEDED(hr))
+            return hr;
+    }
+    return CTransformInputPin::GetAllocator(allocator);
+}
+
+STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readOnly)
+{
+    if (!allocator)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
+    if (out && out->IsConnected() && out->ConnectedMemInputPin()) {
+        if (readOnly && m_pTIPFilter->ModifiesData())
+            return VFW_E_READ_ONLY;
+        HRESULT hr = out->ConnectedMemInputPin()->NotifyAllocator(allocator, readOnly);
+        if (FAILED(hr))
+            return hr;
+        out->SetAllocator(allocator);
+    }
+    ReplaceAllocator(allocator, readOnly);
+    return S_OK;
+}
+
+STDMETHODIMP CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props)
+{
+    if (!props)
+        return E_POINTER;
+    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
+    if (out && out->IsConnected() && out->ConnectedMemInputPin())
+        return out->ConnectedMemInputPin()->GetAllocatorRequirements(props);
+    return E_NOTIMPL;
+}
+
+HRESULT CTransInPlaceInputPin::CheckMediaType(const CMediaType* pmt)
+{
+    HRESULT hr = m_pTIPFilter->CheckInputType(pmt);
+    if (hr != S_OK)
+        return hr;
+    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
+    if (out && out->IsConnected())
+        return out->GetConnected()->QueryAccept(pmt);
+    return S_OK;
+}
+
+// ---- output pin ----
+
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr,
+                                               LPCWSTR pinName)
+    : CTransformOutputPin(objectName, filter, phr, pinName), m_pTIPFilter(filter)
+{
+}
+
+STDMETHODIMP CTransInPlaceOutputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
+{
+    if (!ppEnum)
+        return E_POINTER;
+    *ppEnum = nullptr;
+    CTransInPlaceInputPin* in = m_pTIPFilter->InputPin();
+    if (!in || !in->IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    return in->GetConnected()->EnumMediaTypes(ppEnum);
+}
+
+HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt)
+{
+    CTransInPlaceInputPin* in = m_pTIPFilter->InputPin();
+    // While streaming on separate allocators, only the current type can be taken.
+    if (!m_pTIPFilter->IsStopped() && in && in->PeekAllocator() != m_pAllocator)
+        return (IsConnected() && *pmt == m_mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    HRESULT hr = m_pTIPFilter->CheckInputType(pmt);
+    if (hr != S_OK)
+        return hr;
+    if (in && in->IsConnected())
+        return in->GetConnected()->QueryAccept(pmt);
+    return S_OK;
+}
+
+void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* allocator)
+{
+    if (allocator)
+        allocator->AddRef();
+    if (m_pAllocator)
+        m_pAllocator->Release();
+    m_pAllocator = allocator;
+}
+
+// ---- filter ----
+
+CTransInPlaceFilter::CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT*,
+                                         bool modifiesData)
+    : CTransformFilter(name, outer, clsid), m_bModifiesData(modifiesData)
+{
+}
+
+HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
+{
+    if (!allocator || !request)
+        return E_POINTER;
+    ALLOCATOR_PROPERTIES wanted = {};
+    CTransInPlaceInputPin* in = InputPin();
+    if (in && in->IsConnected() && in->PeekAllocator())
+        in->PeekAllocator()->GetProperties(&wanted);
+    if (wanted.cBuffers < 1)
+        wanted.cBuffers = 1;
+    if (wanted.cbBuffer < 1)
+        wanted.cbBuffer = 1;
+    if (wanted.cbAlign < 1)
+        wanted.cbAlign = 1;
+    ALLOCATOR_PROPERTIES granted = {};
+    HRESULT hr = allocator->SetProperties(&wanted, &granted);
+    if (FAILED(hr))
+        return hr;
+    if (granted.cBuffers < wanted.cBuffers || granted.cbBuffer < wanted.cbBuffer || granted.cbAlign < wanted.cbAlign)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CTransInPlaceFilter::CompleteConnect(PIN_DIRECTION dir, IPin*)
+{
+    if (!m_pGraph)
+        return VFW_E_NOT_IN_GRAPH;
+    if (dir == PINDIR_OUTPUT) {
+        if (m_pInput && m_pInput->IsConnected())
+            return ReconnectPin(m_pInput, &m_pOutput->CurrentMediaType());
+        return S_OK;
+    }
+    if (m_pOutput && m_pOutput->IsConnected() && m_pInput->CurrentMediaType() != m_pOutput->CurrentMediaType())
+        return ReconnectPin(m_pOutput, &m_pInput->CurrentMediaType());
+    return S_OK;
+}
+
+bool CTransInPlaceFilter::UsingDifferentAllocators() const
+{
+    return InputPin()->PeekAllocator() != OutputPin()->PeekAllocator();
+}
+
+IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source)
+{
+    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+    REFERENCE_TIME start = props->tStart, stop = props->tStop;
+    bool timed = (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
+    IMediaSample* dest = nullptr;
+    HRESULT hr = OutputPin()->GetDeliveryBuffer(&dest, timed ? &start : nullptr, timed ? &stop : nullptr, 0);
+    if (FAILED(hr) || !dest)
+        return nullptr;
+
+    BYTE* from = nullptr;
+    BYTE* to = nullptr;
+    long length = source->GetActualDataLength();
+    if (FAILED(source->GetPointer(&from)) || FAILED(dest->GetPointer(&to)) || length > dest->GetSize() || length < 0) {
+        dest->Release();
+        return nullptr;
+    }
+    memcpy(to, from, static_cast<size_t>(length));
+    dest->SetActualDataLength(length);
+    if (timed)
+        dest->SetTime(&start, (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? &stop : nullptr);
+    dest->SetSyncPoint((props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
+    dest->SetDiscontinuity((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
+    dest->SetPreroll((props->dwSampleFlags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
+    if ((props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType)
+        dest->SetMediaType(props->pMediaType);
+    LONGLONG mediaStart, mediaStop;
+    if (source->GetMediaTime(&mediaStart, &mediaStop) == S_OK)
+        dest->SetMediaTime(&mediaStart, &mediaStop);
+    return dest;
+}
+
+HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample)
+{
+    const AM_SAMPLE2_PROPERTIES* props = m_pInput->SampleProps();
+    if (props->dwStreamId != AM_STREAM_MEDIA)
+        return m_pOutput->Deliver(sample);
+
+    bool copied = false;
+    if (UsingDifferentAllocators()) {
+        sample = Copy(sample);
+        if (!sample)
+            return E_UNEXPECTED;
+        copied = true;
+    }
+    HRESULT hr = Transform(sample);
+    if (hr == S_OK)
+        hr = m_pOutput->Deliver(sample);
+    else if (hr == S_FALSE)
+        hr = S_OK;  // the transform chose to drop this one
+    if (copied)
+        sample->Release();
+    return hr;
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "TransformFilter.h"
+
+class CTransInPlaceFilter;
+
+// Input pin of a filter that works on samples where they lie: allocators are
+// negotiated through the output's downstream peer.
+class CTransInPlaceInputPin : public CTransformInputPin {
+public:
+    CTransInPlaceInputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr, LPCWSTR pinName);
+
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
+    STDMETHODIMP GetAllocator(IMemAllocator** allocator) override;
+    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
+    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* props) override;
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+
+protected:
+    CTransInPlaceFilter* m_pTIPFilter;
+};
+
+class CTransInPlaceOutputPin : public CTransformOutputPin {
+public:
+    CTransInPlaceOutputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr, LPCWSTR pinName);
+
+    STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    // The allocator an input passed downstream becomes this pin's allocator.
+    void SetAllocator(IMemAllocator* allocator);
+
+protected:
+    CTransInPlaceFilter* m_pTIPFilter;
+};
+
+class CTransInPlaceFilter : public CTransformFilter {
+public:
+    CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT* phr, bool modifiesData = true);
+
+    HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
+    HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin* receivePin) override;
+    HRESULT Receive(IMediaSample* sample) override;
+    virtual HRESULT Transform(IMediaSample* sample) = 0;
+
+    bool ModifiesData() const { return m_bModifiesData; }
+    CTransInPlaceInputPin* InputPin() const { return static_cast<CTransInPlaceInputPin*>(m_pInput); }
+    CTransInPlaceOutputPin* OutputPin() const { return static_cast<CTransInPlaceOutputPin*>(m_pOutput); }
+
+protected:
+    bool UsingDifferentAllocators() const;
+    IMediaSample* Copy(IMediaSample* source);
+
+private:
+    using CTransformFilter::Transform;
+    bool m_bModifiesData;
+};
