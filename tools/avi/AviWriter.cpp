@@ -202,7 +202,7 @@ void WriteInfoList(const std::vector<InfoTag>& info, RiffWriter& w)
 }
 
 // Writes the chunks of all streams in the order of their start times (ties in
-// stream order) and returns the index entries.
+// stream order) and their entries into 'index'.
 void WriteMovieList(const Movie& movie, const std::vector<StreamPlan>& plans, RiffWriter& w,
                     RiffWriter& index)
 {

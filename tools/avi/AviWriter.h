@@ -16,7 +16,7 @@ struct AudioTrack {
     double   toneHz = 440.0;       // sine tone, same in every channel; tells tracks apart
     double   amplitude = 0.5;      // of full scale, clamped to 0 .. 1
     uint16_t language = 0;         // stream header language word (e.g. 0x0409)
-    std::string name;              // optional stream name chunk (strn); empty = none
+    std::string name;              // optional stream name chunk (strn), at most 1024 bytes; empty = none
 };
 
 struct VideoTrack {                // uncompressed 24-bit RGB frames (BI_RGB), solid colour
@@ -24,7 +24,7 @@ struct VideoTrack {                // uncompressed 24-bit RGB frames (BI_RGB), s
     uint16_t language = 0;         // stream header language word of the video stream
 };
 
-struct InfoTag { std::string id; std::string value; };   // id = 4 chars, e.g. "INAM", "IART"
+struct InfoTag { std::string id; std::string value; };   // id = 4 chars, e.g. "INAM"; value <= 64 KiB
 
 struct Movie {
     double seconds = 2.0;
