@@ -11,10 +11,11 @@ namespace qxplay {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: qxplay <file> [--no-play]\n"
+                 "usage: qxplay <file> [--no-play] [--no-grab]\n"
                  "  Renders <file> in a DirectShow graph, prints the graph and the audio route,\n"
                  "  then plays it to the end and reports which track reached the audio renderer.\n"
                  "  --no-play  stop after printing the graph\n"
+                 "  --no-grab  play the graph as rendered, without the Sample Grabber\n"
                  "exit codes: 0 done, 1 a DirectShow or COM call failed, 2 bad arguments,\n"
                  "            3 played, but no audio reached the renderer\n");
 }
@@ -32,6 +33,8 @@ bool ParseCommandLine(Options& options) {
         std::wstring arg = argv[i];
         if (arg == L"--no-play") {
             options.play = false;
+        } else if (arg == L"--no-grab") {
+            options.grab = false;
         } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
             ok = false;
         } else if (arg.size() > 1 && arg[0] == L'-' && arg[1] == L'-') {

@@ -6,6 +6,7 @@ namespace qxplay {
 struct Options {
     std::wstring file;
     bool play = true;
+    bool grab = true;   // put the Sample Grabber behind the switcher
 };
 
 // Reads the process's own command line; false with a message on stderr when it makes no sense.

@@ -81,7 +81,7 @@ std::vector<SwitcherTrack> ListSwitcherTracks(const GraphSnapshot& snapshot, con
 
 DeliveryReport ReportDelivery(const GraphSnapshot& snapshot, const AudioRoute& route,
                               const OwnedMediaType& delivered, const SampleCollector::Totals& totals,
-                              const std::vector<uint8_t>& bytes) {
+                              const std::vector<uint8_t>& bytes, double fileSeconds) {
     DeliveryReport report;
     const WAVEFORMATEX* wave = delivered.Wave();
     std::printf("Delivered to the renderer: %llu samples, %llu bytes, %s\n",
@@ -89,6 +89,14 @@ DeliveryReport ReportDelivery(const GraphSnapshot& snapshot, const AudioRoute& r
                 wave ? WaveFormatText(*wave).c_str() : MediaTypeText(delivered.Get()).c_str());
     if (totals.samples)
         std::printf("Sample times: %.3f s to %.3f s\n", totals.firstTime, totals.lastTime);
+    if (wave && wave->nAvgBytesPerSec) {
+        double seconds = static_cast<double>(totals.bytes) / wave->nAvgBytesPerSec;
+        if (fileSeconds > 0)
+            std::printf("Audio delivered: %.2f s of the file's %.2f s%s\n", seconds, fileSeconds,
+                        seconds + 0.25 < fileSeconds ? " (SHORT)" : "");
+        else
+            std::printf("Audio delivered: %.2f s\n", seconds);
+    }
 
     if (!wave || wave->wFormatTag != WAVE_FORMAT_PCM || (wave->wBitsPerSample != 8 && wave->wBitsPerSample != 16) ||
         wave->nChannels == 0 || wave->nSamplesPerSec == 0) {

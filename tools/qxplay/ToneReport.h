@@ -26,8 +26,9 @@ struct DeliveryReport {
 };
 
 // Measures the tone of the delivered bytes and names the track it came from; prints as it goes.
+// fileSeconds: the graph's duration, to tell how much of the file's audio arrived (0 if unknown).
 DeliveryReport ReportDelivery(const GraphSnapshot& snapshot, const AudioRoute& route,
                               const OwnedMediaType& delivered, const SampleCollector::Totals& totals,
-                              const std::vector<uint8_t>& bytes);
+                              const std::vector<uint8_t>& bytes, double fileSeconds);
 
 }  // namespace qxplay

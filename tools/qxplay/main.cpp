@@ -27,9 +27,9 @@ namespace {
 const int EXIT_NO_AUDIO = 3;
 
 int PlayAndReport(IGraphBuilder* graph, const GraphSnapshot& snapshot, const AudioRoute& route,
-                  SampleCollector* collector) {
+                  bool allowGrab, SampleCollector* collector) {
     InsertedGrabber inserted;
-    bool grab = route.OutputFeedsAudioRenderer();
+    bool grab = allowGrab && route.OutputFeedsAudioRenderer();
     if (grab) {
         const PinRecord& output = PinAt(snapshot, route.switcherOutput);
         HRESULT hr = InsertGrabber(graph, output.pin.Get(), collector, inserted);
@@ -38,6 +38,8 @@ int PlayAndReport(IGraphBuilder* graph, const GraphSnapshot& snapshot, const Aud
                     Utf8(snapshot.filters[static_cast<size_t>(route.switcherOutput.filter)].name).c_str(),
                     Utf8(output.name).c_str(), snapshot.PeerText(output).c_str(),
                     MediaTypeText(inserted.delivered.Get()).c_str());
+    } else if (!allowGrab) {
+        std::printf("Playing without the Sample Grabber, as asked.\n");
     } else if (route.switcher >= 0) {
         std::printf("Playing without the Sample Grabber: the switcher does not feed an audio renderer.\n");
     } else {
@@ -56,7 +58,7 @@ int PlayAndReport(IGraphBuilder* graph, const GraphSnapshot& snapshot, const Aud
 
     SampleCollector::Totals totals = collector->GetTotals();
     std::vector<uint8_t> bytes = collector->TakeBytes();
-    ReportDelivery(snapshot, route, inserted.delivered, totals, bytes);
+    ReportDelivery(snapshot, route, inserted.delivered, totals, bytes, static_cast<double>(played.duration) / 1e7);
     if (totals.samples == 0) {
         std::fprintf(stderr, "qxplay: no audio reached the renderer\n");
         return EXIT_NO_AUDIO;
@@ -82,7 +84,7 @@ int RunPlayer(const Options& options, SampleCollector* collector) {
     PrintAudioRoute(snapshot, route);
 
     if (!options.play) return 0;
-    return PlayAndReport(graph.Get(), snapshot, route, collector);
+    return PlayAndReport(graph.Get(), snapshot, route, options.grab, collector);
 }
 
 }  // namespace
