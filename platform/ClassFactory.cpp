@@ -21,6 +21,11 @@ bool CClassFactory::IsLocked()
     return InterlockedCompareExchange(&g_cServerLocks, 0, 0) > 0;
 }
 
+LONG CClassFactory::LiveFactories()
+{
+    return InterlockedCompareExchange(&g_cFactories, 0, 0);
+}
+
 STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void** ppv)
 {
     if (!ppv)
@@ -77,30 +82,4 @@ STDMETHODIMP CClassFactory::LockServer(BOOL lock)
     else
         InterlockedDecrement(&g_cServerLocks);
     return S_OK;
-}
-
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    if (riid != IID_IClassFactory && riid != IID_IUnknown)
-        return E_NOINTERFACE;
-    for (int i = 0; i < g_cTemplates; i++) {
-        if (*g_Templates[i].m_ClsID == clsid) {
-            CClassFactory* factory = new (std::nothrow) CClassFactory(&g_Templates[i]);
-            if (!factory)
-                return E_OUTOFMEMORY;
-            *ppv = static_cast<IClassFactory*>(factory);
-            return S_OK;
-        }
-    }
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-STDAPI DllCanUnloadNow()
-{
-    bool busy = CUnknown::ActiveObjects() > 0 || CClassFactory::IsLocked() ||
-                InterlockedCompareExchange(&g_cFactories, 0, 0) > 0;
-    return busy ? S_FALSE : S_OK;
 }

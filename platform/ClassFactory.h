@@ -34,6 +34,7 @@ public:
     STDMETHODIMP LockServer(BOOL lock) override;
 
     static bool IsLocked();
+    static LONG LiveFactories();
 
 private:
     volatile LONG m_cRef = 1;

@@ -1,0 +1,26 @@
+#include "filter/SwitcherFilter.h"
+
+STDMETHODIMP CSwitcherFilter::NextTrack() { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::SelectTrack(LONG) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::GetTrackName(LONG, char*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::SetTrackName(LONG, const char*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::GetTrackLCID(LONG, LCID*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::SetTrackLCID(LONG, LCID) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::GetDefaultTrack(LONG*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::SetDefaultTrack(LONG) { return E_NOTIMPL; }
+STDMETHODIMP_(LONG) CSwitcherFilter::GetActiveTrack() { return 0; }
+STDMETHODIMP CSwitcherFilter::GetSourceProperty(WCHAR*, BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::GetSourceFileName(LPCWSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_AuthorName(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_Title(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_Rating(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_Description(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_Copyright(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_BaseURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_LogoURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_LogoIconURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_WatermarkURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_MoreInfoURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_MoreInfoBannerImage(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_MoreInfoBannerURL(BSTR*) { return E_NOTIMPL; }
+STDMETHODIMP CSwitcherFilter::get_MoreInfoText(BSTR*) { return E_NOTIMPL; }

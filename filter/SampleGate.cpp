@@ -1,0 +1,88 @@
+#include "filter/SwitcherFilter.h"
+#include "filter/SwitcherInputPin.h"
+
+// Runs on every input's streaming thread. The refusal path takes no lock and does
+// not touch the sample: the active input only changes while the graph is stopped.
+HRESULT CSwitcherFilter::GateReceive(CSwitcherInputPin* pin, IMediaSample* sample)
+{
+    CSwitcherInputPin* active = m_pActiveInput.load(std::memory_order_acquire);
+    if (pin == m_pFirstInput && active == m_pMuteInput.load(std::memory_order_relaxed) &&
+        m_bPrimePending.load(std::memory_order_relaxed)) {
+        if (!sample)
+            return E_POINTER;
+        // One byte at time zero lets the renderer start its clock while nothing plays.
+        REFERENCE_TIME start = 0, stop = 1;
+        sample->SetTime(&start, &stop);
+        sample->SetActualDataLength(1);
+        m_bPrimePending.store(FALSE, std::memory_order_relaxed);
+        return ReceiveAsFirstInput(sample);
+    }
+    if (pin == active)
+        return ReceiveAsFirstInput(sample);
+    return E_NOINTERFACE;
+}
+
+// Accepted samples go through the first input's receive path, so that its
+// streaming state and allocator govern every track.
+HRESULT CSwitcherFilter::ReceiveAsFirstInput(IMediaSample* sample)
+{
+    return m_pFirstInput->CTransInPlaceInputPin::Receive(sample);
+}
+
+HRESULT CSwitcherFilter::Transform(IMediaSample* sample)
+{
+    if (!m_bTypeChangePending.exchange(FALSE, std::memory_order_relaxed))
+        return S_OK;
+    // The mute input has no connection; the priming sample it lets through is the
+    // first input's data, so that input's type describes it.
+    CSwitcherInputPin* active = m_pActiveInput.load(std::memory_order_relaxed);
+    CSwitcherInputPin* typed = active && active->IsConnected() ? active : m_pFirstInput;
+    if (!typed || !typed->IsConnected())
+        return S_OK;
+    CMediaType mt;
+    HRESULT hr = typed->ConnectionMediaType(&mt);
+    if (FAILED(hr))
+        return hr;
+    return sample->SetMediaType(&mt);
+}
+
+// Upstream streams end at their own pace: a splitter that streams each track on a
+// thread of its own runs refused tracks to their end long before the active one.
+// The renderer hears of the end when the track it plays ends, or, while the mute
+// input is active, once every connected track has ended.
+HRESULT CSwitcherFilter::OnInputEnded(CSwitcherInputPin* pin)
+{
+    CSwitcherInputPin* active = m_pActiveInput.load(std::memory_order_acquire);
+    if (pin != active) {
+        if (active && active->IsConnected())
+            return S_OK;
+        if (m_pFirstInput->IsConnected() && !m_pFirstInput->m_bEnded.load())
+            return S_OK;
+        for (CSwitcherInputPin* extra : m_ExtraInputs) {
+            if (extra->IsConnected() && !extra->m_bEnded.load())
+                return S_OK;
+        }
+    }
+    return EndOfStream();
+}
+
+HRESULT CSwitcherFilter::StartStreaming()
+{
+    m_pFirstInput->m_bEnded.store(false);
+    for (CSwitcherInputPin* extra : m_ExtraInputs)
+        extra->m_bEnded.store(false);
+
+    if (!m_pMuteInput.load(std::memory_order_relaxed))
+        m_pMuteInput.store(m_ExtraInputs.GetTail(), std::memory_order_relaxed);
+    m_bPrimePending.store(m_pDefaultInput == m_pMuteInput.load(std::memory_order_relaxed) ? TRUE : FALSE,
+                          std::memory_order_relaxed);
+    m_bStreamingStarted = TRUE;
+    return S_OK;
+}
+
+HRESULT CSwitcherFilter::CompleteConnect(PIN_DIRECTION dir, IPin* receivePin)
+{
+    if (dir == PINDIR_OUTPUT)
+        m_bTypeChangePending.store(TRUE, std::memory_order_relaxed);
+    return CTransInPlaceFilter::CompleteConnect(dir, receivePin);
+}

@@ -1,0 +1,178 @@
+#include "filter/SwitcherFilter.h"
+#include "filter/SwitcherInputPin.h"
+#include "filter/SwitcherOutputPin.h"
+#include "server/InstanceTable.h"
+#include <cstring>
+
+CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
+{
+    CSwitcherFilter* filter = new (std::nothrow) CSwitcherFilter(outer, phr);
+    if (!filter && phr)
+        *phr = E_OUTOFMEMORY;
+    return filter;
+}
+
+CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr)
+    : CTransInPlaceFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher, phr, false)
+{
+    m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
+}
+
+CSwitcherFilter::~CSwitcherFilter()
+{
+    // Out of the table first, so that no caller finds a filter that is being torn down.
+    UnregisterInstance(m_iInstanceSlot);
+    DeleteExtraInputs();
+    for (CInfoTag* tag : m_InfoTags)
+        delete tag;
+    m_InfoTags.RemoveAll();
+    CoTaskMemFree(m_pwszSourcePath);
+    // The kit deletes the first input and the output.
+}
+
+STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_ISwitcherControl)
+        return GetInterface(static_cast<ISwitcherControl*>(this), ppv);
+    return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+int CSwitcherFilter::GetPinCount()
+{
+    return m_nExtraInputs + 2;
+}
+
+CBasePin* CSwitcherFilter::GetPin(int n)
+{
+    if (!m_bInDiscovery && m_szSourcePath[0] == '\0' && DiscoverSource()) {
+        // The settings file sits beside the media file: film.avi -> film.qxt.
+        lstrcpynA(m_szSettingsPath, m_szSourcePath, TEXT_CHARS);
+        size_t len = strlen(m_szSettingsPath);
+        if (len >= 3)
+            memcpy(m_szSettingsPath + len - 3, "qxt", 3);
+        LoadInfoTags();
+    }
+    if (!m_pInput || !m_pOutput)
+        CreateFirstPair();
+
+    if (n < 0)
+        return nullptr;
+    if (n == 0)
+        return m_pInput;
+    if (n == 1)
+        return m_pOutput;
+    return GetExtraInput(n - 2);
+}
+
+void CSwitcherFilter::CreateFirstPair()
+{
+    HRESULT hr = S_OK;
+    char name[TEXT_CHARS];
+    WCHAR wideName[TEXT_CHARS];
+    LCID lcid = NameTrack(m_iLastTrackIndex, name, wideName);
+
+    CSwitcherInputPin* input = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
+    if (input && FAILED(hr)) {
+        delete input;
+        input = nullptr;
+    }
+    m_pFirstInput = input;
+    m_pInput = input;
+    m_pActiveInput.store(input);
+
+    m_pOutput = new (std::nothrow) CSwitcherOutputPin(this, &hr);
+    if (FAILED(hr) || !m_pInput || !m_pOutput) {
+        delete m_pInput;
+        delete m_pOutput;
+        m_pInput = nullptr;
+        m_pOutput = nullptr;
+        m_pFirstInput = nullptr;
+        m_pActiveInput.store(nullptr);
+    }
+    DeleteExtraInputs();
+}
+
+STDMETHODIMP CSwitcherFilter::FindPin(LPCWSTR id, IPin** ppPin)
+{
+    // Pins are found by their names, which are the track names and "Output".
+    return CBaseFilter::FindPin(id, ppPin);
+}
+
+STDMETHODIMP CSwitcherFilter::GetClassID(CLSID* clsid)
+{
+    return CBaseFilter::GetClassID(clsid);
+}
+
+HRESULT CSwitcherFilter::CheckInputType(const CMediaType*)
+{
+    // The inputs admit their types themselves.
+    return S_OK;
+}
+
+void CSwitcherFilter::DeleteExtraInputs()
+{
+    for (CSwitcherInputPin* pin : m_ExtraInputs)
+        delete pin;
+    m_nExtraInputs = 0;
+    m_ExtraInputs.RemoveAll();
+}
+
+int CSwitcherFilter::CountFreeInputs() const
+{
+    int free = 0;
+    for (CSwitcherInputPin* pin : m_ExtraInputs)
+        free += pin->IsConnected() ? 0 : 1;
+    return free;
+}
+
+int CSwitcherFilter::CountConnectedInputs() const
+{
+    return m_nExtraInputs - CountFreeInputs();
+}
+
+CSwitcherInputPin* CSwitcherFilter::GetExtraInput(int position) const
+{
+    if (position < 0)
+        return nullptr;
+    if (position >= m_nExtraInputs)
+        return m_ExtraInputs.GetTail();
+    return m_ExtraInputs.Get(position);
+}
+
+CSwitcherInputPin* CSwitcherFilter::CreateExtraInput()
+{
+    m_iLastTrackIndex++;
+    char name[TEXT_CHARS];
+    WCHAR wideName[TEXT_CHARS];
+    LCID lcid = NameTrack(m_iLastTrackIndex, name, wideName);
+    HRESULT hr = S_OK;
+    CSwitcherInputPin* pin = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
+    if (pin && FAILED(hr)) {
+        delete pin;
+        pin = nullptr;
+    }
+    return pin;
+}
+
+void CSwitcherFilter::OnInputConnected()
+{
+    if (CountFreeInputs() == 1 || m_nExtraInputs == MAX_EXTRA_INPUTS)
+        return;
+    CSwitcherInputPin* pin = CreateExtraInput();
+    if (pin) {
+        if (m_ExtraInputs.AddTail(pin)) {
+            m_nExtraInputs++;
+            IncrementPinVersion();
+        } else {
+            delete pin;
+        }
+    }
+    if (m_szSourcePath[0] != '\0') {
+        LONG track = GetDefaultTrackNumber();
+        // A stored number below 1 cannot name an extra input: the first track plays.
+        m_pDefaultInput = track <= 1 ? m_pFirstInput : GetExtraInput(track - 2);
+        m_pActiveInput.store(m_pDefaultInput);
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+#include "catalogue/InfoTag.h"
+#include "include/ISwitcherControl.h"
+#include "platform/GenericList.h"
+#include "platform/TransInPlaceFilter.h"
+#include <atomic>
+
+class CSwitcherInputPin;
+class CSwitcherOutputPin;
+
+constexpr int MAX_EXTRA_INPUTS = 1000;
+constexpr int TEXT_CHARS = 260;  // ANSI and wide text buffers: 259 characters and the terminator
+
+// The stream switcher: every upstream audio stream enters an input of its own,
+// and only the active input's samples reach the single output.
+class CSwitcherFilter : public CTransInPlaceFilter, public ISwitcherControl {
+public:
+    static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+    ~CSwitcherFilter() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // Pins
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+    STDMETHODIMP FindPin(LPCWSTR id, IPin** ppPin) override;
+    STDMETHODIMP GetClassID(CLSID* clsid) override;
+    HRESULT CheckInputType(const CMediaType* pmt) override;
+
+    // Sample gate
+    HRESULT StartStreaming() override;
+    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin* receivePin) override;
+    HRESULT Transform(IMediaSample* sample) override;
+    HRESULT GateReceive(CSwitcherInputPin* pin, IMediaSample* sample);
+    HRESULT ReceiveAsFirstInput(IMediaSample* sample);
+    HRESULT OnInputEnded(CSwitcherInputPin* pin);
+
+    // Extra inputs, in creation order; the last one is normally the free input.
+    void DeleteExtraInputs();
+    int CountFreeInputs() const;
+    int CountConnectedInputs() const;
+    CSwitcherInputPin* GetExtraInput(int position) const;
+    CSwitcherInputPin* CreateExtraInput();
+    // Called under the filter lock when an input has completed its connection.
+    void OnInputConnected();
+
+    // Catalogue
+    LCID NameTrack(int trackIndex, char* name, WCHAR* wideName);
+    LONG GetDefaultTrackNumber();
+    bool DiscoverSource();
+    void LoadInfoTags();
+    HRESULT FindInfoTag(WCHAR* name, BSTR* value);
+
+    // ISwitcherControl
+    STDMETHODIMP NextTrack() override;
+    STDMETHODIMP SelectTrack(LONG index) override;
+    STDMETHODIMP GetTrackName(LONG index, char* name) override;
+    STDMETHODIMP SetTrackName(LONG index, const char* name) override;
+    STDMETHODIMP GetTrackLCID(LONG index, LCID* lcid) override;
+    STDMETHODIMP SetTrackLCID(LONG index, LCID lcid) override;
+    STDMETHODIMP GetDefaultTrack(LONG* number) override;
+    STDMETHODIMP SetDefaultTrack(LONG number) override;
+    STDMETHODIMP_(LONG) GetActiveTrack() override;
+    STDMETHODIMP GetSourceProperty(WCHAR* name, BSTR* value) override;
+    STDMETHODIMP GetSourceFileName(LPCWSTR* path) override;
+    STDMETHODIMP get_AuthorName(BSTR* value) override;
+    STDMETHODIMP get_Title(BSTR* value) override;
+    STDMETHODIMP get_Rating(BSTR* value) override;
+    STDMETHODIMP get_Description(BSTR* value) override;
+    STDMETHODIMP get_Copyright(BSTR* value) override;
+    STDMETHODIMP get_BaseURL(BSTR* value) override;
+    STDMETHODIMP get_LogoURL(BSTR* value) override;
+    STDMETHODIMP get_LogoIconURL(BSTR* value) override;
+    STDMETHODIMP get_WatermarkURL(BSTR* value) override;
+    STDMETHODIMP get_MoreInfoURL(BSTR* value) override;
+    STDMETHODIMP get_MoreInfoBannerImage(BSTR* value) override;
+    STDMETHODIMP get_MoreInfoBannerURL(BSTR* value) override;
+    STDMETHODIMP get_MoreInfoText(BSTR* value) override;
+
+    CSwitcherInputPin* FirstInput() const { return m_pFirstInput; }
+
+private:
+    CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr);
+    void CreateFirstPair();
+
+public:
+    // Fields, as the rest of the module reads them.
+    BOOL m_bStreamingStarted = FALSE;
+    LONG m_iDefaultTrack = -1;
+    BOOL m_bTracksChanged = FALSE;
+    CSwitcherInputPin* m_pFirstInput = nullptr;
+    // The gate reads these on every streaming thread without a lock.
+    std::atomic<CSwitcherInputPin*> m_pActiveInput{nullptr};
+    CSwitcherInputPin* m_pDefaultInput = nullptr;
+    std::atomic<CSwitcherInputPin*> m_pMuteInput{nullptr};
+    std::atomic<BOOL> m_bPrimePending{FALSE};
+    int m_nExtraInputs = 0;
+    CGenericList<CSwitcherInputPin> m_ExtraInputs;
+    int m_iLastTrackIndex = 0;
+    BOOL m_bInDiscovery = FALSE;
+    char m_szSourcePath[TEXT_CHARS] = "";
+    WCHAR* m_pwszSourcePath = nullptr;
+    char m_szSettingsPath[TEXT_CHARS] = "";
+    LONG m_nReportedStreams = 0;
+    CGenericList<CInfoTag> m_InfoTags;
+    std::atomic<BOOL> m_bTypeChangePending{FALSE};
+    CCritSec m_csControl;
+    int m_iInstanceSlot = -1;
+};

@@ -1,0 +1,81 @@
+#include "filter/SwitcherInputPin.h"
+
+CSwitcherInputPin::CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr,
+                                     LPCWSTR wideName, LCID lcid)
+    : CTransInPlaceInputPin(nullptr, filter, phr, wideName), m_lcid(lcid), m_pSwitcher(filter)
+{
+    lstrcpynA(m_szTrackName, trackName ? trackName : "", TEXT_CHARS);
+}
+
+STDMETHODIMP CSwitcherInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt)
+{
+    if (!connector || !pmt)
+        return E_POINTER;
+    PIN_INFO info = {};
+    HRESULT hr = connector->QueryPinInfo(&info);
+    if (FAILED(hr))
+        return hr;
+    if (info.pFilter) {
+        // Two switchers in a row would hide each other's tracks.
+        ISwitcherControl* upstream = nullptr;
+        hr = info.pFilter->QueryInterface(IID_ISwitcherControl, reinterpret_cast<void**>(&upstream));
+        info.pFilter->Release();
+        if (SUCCEEDED(hr) && upstream) {
+            upstream->Release();
+            return E_INVALIDARG;
+        }
+    }
+    return CBasePin::ReceiveConnection(connector, pmt);
+}
+
+STDMETHODIMP CSwitcherInputPin::Receive(IMediaSample* sample)
+{
+    return m_pSwitcher->GateReceive(this, sample);
+}
+
+STDMETHODIMP CSwitcherInputPin::EndOfStream()
+{
+    CAutoLock lock(&m_pSwitcher->m_csReceive);
+    HRESULT hr = CheckStreaming();
+    if (hr != S_OK)
+        return hr;
+    m_bEnded.store(true);
+    return m_pSwitcher->OnInputEnded(this);
+}
+
+STDMETHODIMP CSwitcherInputPin::EndFlush()
+{
+    m_bEnded.store(false);
+    return CTransInPlaceInputPin::EndFlush();
+}
+
+HRESULT CSwitcherInputPin::CheckMediaType(const CMediaType* pmt)
+{
+    // Any PCM layout: the format block is not examined, and inputs may differ.
+    if (pmt && pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM)
+        return S_OK;
+    return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CSwitcherInputPin::CompleteConnect(IPin* receivePin)
+{
+    CAutoLock lock(m_pLock);
+    // The in-place pin's own completion would reconnect the output with this
+    // input's type; an input's connection never touches the output.
+    HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
+    if (FAILED(hr))
+        return hr;
+    m_pSwitcher->OnInputConnected();
+    return S_OK;
+}
+
+void CSwitcherInputPin::SetTrackName(const char* name)
+{
+    if (!name)
+        name = "";
+    lstrcpynA(m_szTrackName, name, TEXT_CHARS);
+    WCHAR wide[TEXT_CHARS];
+    if (MultiByteToWideChar(CP_ACP, 0, m_szTrackName, -1, wide, TEXT_CHARS) == 0)
+        wide[0] = L'\0';
+    SetName(wide);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "filter/SwitcherFilter.h"
+
+// One input per track: the pin name is the track name, m_lcid its language.
+class CSwitcherInputPin : public CTransInPlaceInputPin {
+public:
+    CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr, LPCWSTR wideName, LCID lcid);
+
+    STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) override;
+    STDMETHODIMP Receive(IMediaSample* sample) override;
+    STDMETHODIMP EndOfStream() override;
+    STDMETHODIMP EndFlush() override;
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT CompleteConnect(IPin* receivePin) override;
+
+    // Renames the track: the pin name and its ANSI form, cut to fit the buffer.
+    void SetTrackName(const char* name);
+
+    char m_szTrackName[TEXT_CHARS];
+    volatile LCID m_lcid;
+    // This input's stream has ended since streaming started or it last flushed.
+    std::atomic<bool> m_bEnded{false};
+
+private:
+    CSwitcherFilter* m_pSwitcher;
+};

@@ -1,0 +1,9 @@
+#pragma once
+#include "include/ISwitcherControl.h"
+
+constexpr int MAX_INSTANCES = 1024;
+
+// Process-wide table of live filters, so that code in the same process can find
+// the filter playing a given file. Entries are borrowed pointers.
+int RegisterInstance(ISwitcherControl* control);
+void UnregisterInstance(int index);
