@@ -36,6 +36,10 @@ STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** pp
         return E_POINTER;
     if (riid == IID_ISwitcherControl)
         return GetInterface(static_cast<ISwitcherControl*>(this), ppv);
+    if (riid == IID_IAMStreamSelect)
+        return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
+    if (riid == IID_IAMMediaContent)
+        return GetInterface(static_cast<IAMMediaContent*>(this), ppv);
     return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

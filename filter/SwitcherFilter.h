@@ -2,6 +2,7 @@
 #include "catalogue/InfoTag.h"
 #include "include/ISwitcherControl.h"
 #include "platform/GenericList.h"
+#include <qnetwork.h>
 #include "platform/TransInPlaceFilter.h"
 #include <atomic>
 
@@ -13,7 +14,10 @@ constexpr int TEXT_CHARS = 260;  // ANSI and wide text buffers: 259 characters a
 
 // The stream switcher: every upstream audio stream enters an input of its own,
 // and only the active input's samples reach the single output.
-class CSwitcherFilter : public CTransInPlaceFilter, public ISwitcherControl {
+class CSwitcherFilter : public CTransInPlaceFilter,
+                        public IAMStreamSelect,
+                        public IAMMediaContent,
+                        public ISwitcherControl {
 public:
     static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
     ~CSwitcherFilter() override;
@@ -52,7 +56,20 @@ public:
     void LoadInfoTags();
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
 
-    // ISwitcherControl
+    // IAMStreamSelect
+    STDMETHODIMP Count(DWORD* count) override;
+    STDMETHODIMP Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD* flags, LCID* lcid, DWORD* group, WCHAR** name,
+                      IUnknown** object, IUnknown** unk) override;
+    STDMETHODIMP Enable(LONG index, DWORD flags) override;
+
+    // IDispatch half of IAMMediaContent; its getters are shared with ISwitcherControl.
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+    STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
+    STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID member, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argError) override;
+
+    // ISwitcherControl (the thirteen get_ methods also serve IAMMediaContent)
     STDMETHODIMP NextTrack() override;
     STDMETHODIMP SelectTrack(LONG index) override;
     STDMETHODIMP GetTrackName(LONG index, char* name) override;
