@@ -1,0 +1,77 @@
+# One test program per tests/*_test.cpp (Windows) and tests/native/*_test.cpp
+# (native), each run by ctest as one test named <arch>.<file name>.
+#
+# Shared resources: a test that must not run beside another test using the
+# same resource says so in its own source, on a line of the form
+#     // test-lock: registry
+# and ctest holds that RESOURCE_LOCK while it runs. "registry" is for every
+# test that registers or unregisters the module: all tests share the one Wine
+# prefix, hence one registry, across both architectures.
+
+set(QX_TEST_TIMEOUT 300 CACHE STRING "Seconds before ctest stops a test program")
+
+# The build root holding the Wine prefix that the tests run in
+# (tools/env.sh uses the same layout: <root>/wine, <root>/home, <root>/xvfb).
+get_filename_component(_qx_default_root "${CMAKE_BINARY_DIR}/.." ABSOLUTE)
+set(QX_BUILD_ROOT "${_qx_default_root}" CACHE PATH "Root of the build trees")
+
+function(qx_test_locks source var)
+  # The configure step reads the source, so it has to re-run when it changes.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  file(STRINGS "${source}" lines REGEX "^[ \t]*//[ \t]*test-lock:")
+  set(locks)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*//[ \t]*test-lock:" "" names "${line}")
+    string(REGEX MATCHALL "[A-Za-z0-9_.-]+" names "${names}")
+    list(APPEND locks ${names})
+  endforeach()
+  list(REMOVE_DUPLICATES locks)
+  set(${var} "${locks}" PARENT_SCOPE)
+endfunction()
+
+# qx_add_test(<prefix> <source> LIBS <lib>...): the program and its test.
+function(qx_add_test prefix source)
+  cmake_parse_arguments(arg "" "" "LIBS" ${ARGN})
+  get_filename_component(name "${source}" NAME_WE)
+  add_executable(${name} "${source}")
+  qx_warnings(${name})
+  qx_link_present(${name} ${arg_LIBS})
+  add_test(NAME ${prefix}.${name} COMMAND ${name})
+  set_tests_properties(${prefix}.${name} PROPERTIES
+    TIMEOUT ${QX_TEST_TIMEOUT}
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:${name}>"
+    ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT}")
+  qx_test_locks("${source}" locks)
+  if(locks)
+    set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  set(QX_LAST_TEST_TARGET ${name} PARENT_SCOPE)
+endfunction()
+
+function(qx_add_windows_tests)
+  qx_glob(kit_sources tests/kit/*.cpp)
+  if(kit_sources)
+    add_library(qxtestkit STATIC ${kit_sources})
+    qx_warnings(qxtestkit)
+    target_link_libraries(qxtestkit PUBLIC gtest)
+    qx_link_present(qxtestkit qxkit)
+    target_link_libraries(qxtestkit PUBLIC ${QX_SYSTEM_LIBS})
+  endif()
+
+  qx_glob(tests tests/*_test.cpp)
+  foreach(source IN LISTS tests)
+    qx_add_test(${QX_ARCH} "${source}" LIBS qxtestkit qxkit qxparse gtest_main)
+    target_link_libraries(${QX_LAST_TEST_TARGET} PRIVATE ${QX_SYSTEM_LIBS})
+    # Tests load the module from beside themselves.
+    if(TARGET QXSwitch)
+      add_dependencies(${QX_LAST_TEST_TARGET} QXSwitch)
+    endif()
+  endforeach()
+endfunction()
+
+function(qx_add_native_tests)
+  qx_glob(tests tests/native/*_test.cpp)
+  foreach(source IN LISTS tests)
+    qx_add_test(native "${source}" LIBS qxparse gtest_main)
+  endforeach()
+endfunction()
