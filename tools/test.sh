@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds the three trees, runs
+# every test (native and both Windows architectures under Wine) and ends
+# with ctest's summary and exit status.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/env.sh"
+
+"$here/install-deps.sh"
+"$here/build.sh"
+
+cleanup() {
+  wineserver -k 2>/dev/null || true   # this prefix's server only
+  "$here/xvfb.sh" stop || true
+}
+trap cleanup EXIT
+
+"$here/xvfb.sh" start >/dev/null
+"$here/wine-prefix.sh"
+
+status=0
+ctest --test-dir "$QX_BUILD" --output-on-failure -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
+cleanup >/dev/null 2>&1
+trap - EXIT
+exit "$status"
