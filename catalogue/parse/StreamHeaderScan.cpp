@@ -11,40 +11,58 @@ const size_t kHeaderBytesRead = kLanguageOffset + 2;
 
 uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-}  // namespace
+enum class StreamKind { Video, Audio, Other };
 
-StreamHeaderLanguages ScanStreamHeaders(const uint8_t* data, size_t size)
+// Calls visit(kind, language) for every header in the span; visit returns
+// false to stop.
+template <class Visit>
+void ForEachHeader(const uint8_t* data, size_t size, Visit visit)
 {
-    StreamHeaderLanguages result;
-    if (!data || size < kHeaderBytesRead) return result;
-
-    int32_t audioHeaders = 0;
-    bool videoSeen = false;
-    uint16_t videoLanguage = 0;   // of the first video header only
+    if (!data || size < kHeaderBytesRead) return;
     for (size_t k = 0; k + kHeaderBytesRead <= size; ++k) {
         const uint8_t* header = data + k;
         if (std::memcmp(header, "strh", 4) != 0) continue;
         const uint8_t* type = header + kStreamTypeOffset;
-        uint16_t language = ReadWord(header + kLanguageOffset);
-        if (std::memcmp(type, "vids", 4) == 0) {
+        StreamKind kind = std::memcmp(type, "vids", 4) == 0   ? StreamKind::Video
+                          : std::memcmp(type, "auds", 4) == 0 ? StreamKind::Audio
+                                                              : StreamKind::Other;
+        if (!visit(kind, ReadWord(header + kLanguageOffset))) return;
+    }
+}
+
+}  // namespace
+
+int32_t ScanStreamHeaders(const uint8_t* data, size_t size, AudioLanguageFound onAudio, void* context)
+{
+    int32_t audioHeaders = 0;
+    bool videoSeen = false;
+    bool audioLanguageSeen = false;
+    uint16_t videoLanguage = 0;   // of the first video header only
+    ForEachHeader(data, size, [&](StreamKind kind, uint16_t language) {
+        if (kind == StreamKind::Video) {
             if (!videoSeen) videoLanguage = language;
             videoSeen = true;
-        } else if (std::memcmp(type, "auds", 4) == 0) {
+        } else if (kind == StreamKind::Audio) {
             ++audioHeaders;
-            if (language != 0) result.audio.push_back({audioHeaders, language});
-        }
-    }
-
-    // The audio header that shares the video's language carries a non-zero
-    // word, so it is in the list: the first match there is the one a second
-    // pass over the bytes would find.
-    if (videoLanguage != 0) {
-        for (const AudioStreamLanguage& a : result.audio) {
-            if (a.language == videoLanguage) {
-                result.defaultAudioOrdinal = a.audioOrdinal;
-                break;
+            if (language != 0) {
+                audioLanguageSeen = true;
+                if (onAudio) onAudio(context, audioHeaders, language);
             }
         }
-    }
-    return result;
+        return true;
+    });
+    if (!audioLanguageSeen || videoLanguage == 0) return 0;
+
+    // The video header may come after the audio headers, so its language is
+    // known only now: a second pass finds the first audio header that has it.
+    int32_t ordinal = 0;
+    int32_t match = 0;
+    ForEachHeader(data, size, [&](StreamKind kind, uint16_t language) {
+        if (kind != StreamKind::Audio) return true;
+        ++ordinal;
+        if (language != videoLanguage) return true;
+        match = ordinal;
+        return false;
+    });
+    return match;
 }

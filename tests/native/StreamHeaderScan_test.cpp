@@ -12,6 +12,29 @@
 
 namespace {
 
+struct AudioStreamLanguage {
+    int32_t audioOrdinal;
+    uint16_t language;
+};
+
+// What one scan reports, gathered for comparison.
+struct StreamHeaderLanguages {
+    std::vector<AudioStreamLanguage> audio;
+    int32_t defaultAudioOrdinal = 0;
+};
+
+void Collect(void* context, int32_t audioOrdinal, uint16_t language)
+{
+    static_cast<StreamHeaderLanguages*>(context)->audio.push_back({audioOrdinal, language});
+}
+
+StreamHeaderLanguages Scan(const uint8_t* data, size_t size)
+{
+    StreamHeaderLanguages r;
+    r.defaultAudioOrdinal = ScanStreamHeaders(data, size, Collect, &r);
+    return r;
+}
+
 struct Header { const char* type; uint16_t language; };
 
 // A stream header as it appears in a file: "strh", its size, the stream type
@@ -86,8 +109,14 @@ TEST(ScanStreamHeaders, HandMadeHeaders)
     for (const ScanCase& c : kScanCases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = Headers(c.headers);
-        EXPECT_EQ(c.expected, Describe(ScanStreamHeaders(bytes.data(), bytes.size())));
+        EXPECT_EQ(c.expected, Describe(Scan(bytes.data(), bytes.size())));
     }
+}
+
+TEST(ScanStreamHeaders, DefaultWithoutACallback)
+{
+    std::vector<uint8_t> bytes = Headers({{"auds", 0x409}, {"auds", 0x407}, {"vids", 0x407}});
+    EXPECT_EQ(2, ScanStreamHeaders(bytes.data(), bytes.size(), nullptr, nullptr));
 }
 
 // Whether a header whose "strh" begins at 'at' in a span of 'size' bytes is read.
@@ -95,7 +124,7 @@ bool ReadsHeaderAt(size_t size, size_t at)
 {
     std::vector<uint8_t> bytes(at + 64, 0);
     PutHeader(bytes, at, {"auds", 0x409});
-    return ScanStreamHeaders(bytes.data(), size).audio.size() == 1;
+    return Scan(bytes.data(), size).audio.size() == 1;
 }
 
 TEST(ScanStreamHeaders, ReadsOnlyHeadersWhoseLanguageWordFitsInTheSpan)
@@ -110,10 +139,11 @@ TEST(ScanStreamHeaders, ReadsOnlyHeadersWhoseLanguageWordFitsInTheSpan)
 
 TEST(ScanStreamHeaders, EmptyOrNullSpan)
 {
+    EXPECT_EQ(0, ScanStreamHeaders(nullptr, 4096, nullptr, nullptr));
     uint8_t byte = 's';
-    EXPECT_EQ("ICAS=0", Describe(ScanStreamHeaders(nullptr, 0)));
-    EXPECT_EQ("ICAS=0", Describe(ScanStreamHeaders(nullptr, 4096)));
-    EXPECT_EQ("ICAS=0", Describe(ScanStreamHeaders(&byte, 0)));
+    EXPECT_EQ("ICAS=0", Describe(Scan(nullptr, 0)));
+    EXPECT_EQ("ICAS=0", Describe(Scan(nullptr, 4096)));
+    EXPECT_EQ("ICAS=0", Describe(Scan(&byte, 0)));
 }
 
 TEST(ScanStreamHeaders, NeverReadsPastTheSpan)
@@ -125,7 +155,7 @@ TEST(ScanStreamHeaders, NeverReadsPastTheSpan)
     for (size_t size = 0; size <= 40; ++size) {
         std::vector<uint8_t> span(size, 0);
         if (size > 0) std::memcpy(span.data(), header.data(), std::min(size, header.size()));
-        StreamHeaderLanguages r = ScanStreamHeaders(span.data(), span.size());
+        StreamHeaderLanguages r = Scan(span.data(), span.size());
         EXPECT_EQ(size >= 24 ? 1u : 0u, r.audio.size()) << "size " << size;
     }
 }
@@ -174,7 +204,7 @@ TEST(ScanStreamHeaders, WrittenMovies)
         movie.info.push_back({"INAM", "title"});
         std::vector<uint8_t> head = FirstBytes(avi::BuildAvi(movie), 4096);
         ASSERT_EQ(4096u, head.size());
-        EXPECT_EQ(c.expected, Describe(ScanStreamHeaders(head.data(), head.size())));
+        EXPECT_EQ(c.expected, Describe(Scan(head.data(), head.size())));
     }
 }
 
@@ -189,10 +219,10 @@ TEST(ScanStreamHeaders, HeadersBeyondTheFirst4096BytesAreNotSeen)
     std::vector<uint8_t> file = avi::BuildAvi(movie);
 
     std::vector<uint8_t> head = FirstBytes(file, 4096);
-    EXPECT_EQ("ICAS=0", Describe(ScanStreamHeaders(head.data(), head.size())));
+    EXPECT_EQ("ICAS=0", Describe(Scan(head.data(), head.size())));
     std::vector<uint8_t> longer = FirstBytes(file, 8192);
     EXPECT_EQ("IAS1=0x409 IAS2=0x407 ICAS=2",
-              Describe(ScanStreamHeaders(longer.data(), longer.size())));
+              Describe(Scan(longer.data(), longer.size())));
 }
 
 }  // namespace
