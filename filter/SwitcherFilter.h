@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/InfoTag.h"
 #include "include/ISwitcherControl.h"
+#include "platform/BaseDispatch.h"
 #include "platform/GenericList.h"
 #include <qnetwork.h>
 #include "platform/TransInPlaceFilter.h"
@@ -103,6 +104,7 @@ private:
 
 public:
     // Fields, as the rest of the module reads them.
+    CBaseDispatch m_Dispatch;
     BOOL m_bStreamingStarted = FALSE;
     LONG m_iDefaultTrack = -1;
     BOOL m_bTracksChanged = FALSE;
