@@ -19,11 +19,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 QX_WINE_HOME="$QX_BUILD/home"
 QX_XVFB_DIR="$QX_BUILD/xvfb"
 
-# qx_xvfb_pid: prints the PID of our Xvfb and succeeds while it runs.
+# qx_xvfb_pid: prints the PID of our Xvfb and succeeds while it runs. The
+# display must match too, lest a recycled PID name someone else's server.
 qx_xvfb_pid() {
-  local pid
+  local pid display args
   pid="$(cat "$QX_XVFB_DIR/pid" 2>/dev/null)" || return 1
-  [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] || return 1
+  display="$(cat "$QX_XVFB_DIR/display" 2>/dev/null)" || return 1
+  args="$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" || return 1
+  [ "${args%% *}" = Xvfb ] && [[ " $args" == *" $display "* ]] || return 1
   echo "$pid"
 }
 

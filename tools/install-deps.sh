@@ -3,9 +3,11 @@
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
+# A minimal Debian 12 lacks even the build tools. fonts-wine: the fonts that
+# dialog templates name. wine brings winepath, regsvr32 and wineserver.
 need=(cmake make ninja-build g++ git python3 file ca-certificates xvfb xauth procps
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-      googletest wine wine32:i386 wine64
+      googletest wine wine32:i386 wine64 fonts-wine
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good
       gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)
 
@@ -24,5 +26,11 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 echo "installing: ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+log="$(mktemp)"
+if ! { $SUDO apt-get update -qq &&
+       $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "install-deps.sh: apt-get failed (full log: $log)" >&2
+  exit 1
+fi
+rm -f "$log"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the three trees, runs
 # every test (native and both Windows architectures under Wine) and ends
-# with ctest's summary and exit status.
+# with ctest's summary and exit status. Arguments go to ctest (-R i686, ...);
+# QX_TEST_JOBS sets how many test programs run at once (2).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/env.sh"
@@ -19,7 +20,8 @@ trap cleanup EXIT
 "$here/wine-prefix.sh"
 
 status=0
-ctest --test-dir "$QX_BUILD" --output-on-failure -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
+ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
+  -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
 cleanup >/dev/null 2>&1
 trap - EXIT
 exit "$status"
