@@ -1,15 +1,235 @@
 #include "filter/SwitcherFilter.h"
+#include "catalogue/AnsiText.h"
+#include "catalogue/parse/StreamHeaderScan.h"
+#include "platform/MediaType.h"
+#include <cwchar>
+
+namespace {
+
+// The stream headers of an AVI file lie within its first bytes.
+const LONG kHeaderBytes = 4096;
+
+// Appends under m_csControl: getters on other threads walk the list under it.
+// A record that cannot be made is left out.
+void AppendInfoTag(CSwitcherFilter* filter, const OLECHAR* name, UINT nameLength, const OLECHAR* value,
+                   UINT valueLength)
+{
+    CInfoTag* tag = CInfoTag::Create(name, nameLength, value, valueLength);
+    if (!tag)
+        return;
+    CAutoLock lock(&filter->m_csControl);
+    if (!filter->m_InfoTags.AddTail(tag))
+        delete tag;
+}
+
+void AppendInfoTag(CSwitcherFilter* filter, const WCHAR* name, const WCHAR* value)
+{
+    AppendInfoTag(filter, name, lstrlenW(name), value, lstrlenW(value));
+}
+
+void AppendAudioLanguage(void* context, int32_t audioOrdinal, uint16_t language)
+{
+    WCHAR name[32];
+    WCHAR value[16];
+    swprintf(name, 32, L"INFO/IAS%d", static_cast<int>(audioOrdinal));
+    swprintf(value, 16, L"0x%x", static_cast<unsigned>(language));
+    AppendInfoTag(static_cast<CSwitcherFilter*>(context), name, value);
+}
+
+// The file's first bytes through the source's "Output" pin; false when the
+// pin or its reader is missing or the read fails. Bytes the file does not
+// fill stay zero.
+bool ReadFileHead(IBaseFilter* source, BYTE* buffer, LONG* bytesRead)
+{
+    ZeroMemory(buffer, kHeaderBytes);
+    *bytesRead = 0;
+    IPin* pin = nullptr;
+    if (FAILED(source->FindPin(L"Output", &pin)) || !pin)
+        return false;
+    IAsyncReader* reader = nullptr;
+    HRESULT hr = pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader));
+    pin->Release();
+    if (FAILED(hr) || !reader)
+        return false;
+    // A short file is read to its end only: a reader may refuse a read past it.
+    LONG length = kHeaderBytes;
+    LONGLONG total = 0, available = 0;
+    if (SUCCEEDED(reader->Length(&total, &available)) && total >= 0 && total < kHeaderBytes)
+        length = static_cast<LONG>(total);
+    hr = length > 0 ? reader->SyncRead(0, length, buffer) : S_OK;
+    reader->Release();
+    if (FAILED(hr))
+        return false;
+    *bytesRead = length;
+    return true;
+}
+
+void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
+{
+    BYTE buffer[kHeaderBytes];
+    LONG bytes = 0;
+    if (!ReadFileHead(source, buffer, &bytes))
+        return;
+    int32_t defaultOrdinal =
+        ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter);
+    if (defaultOrdinal > 0) {
+        WCHAR value[16];
+        swprintf(value, 16, L"%d", static_cast<int>(defaultOrdinal));
+        AppendInfoTag(filter, L"INFO/ICAS", value);
+    }
+}
+
+// A property value as text. Values of other types are converted where OLE
+// can; what cannot be converted is skipped.
+bool AsText(VARIANT* value)
+{
+    if (V_VT(value) == VT_BSTR)
+        return true;
+    return SUCCEEDED(VariantChangeType(value, value, VARIANT_ALPHABOOL, VT_BSTR));
+}
+
+// Every property the bag lists, in its order, as a tag.
+void AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
+{
+    for (ULONG i = 0;; ++i) {
+        VARIANT name, value;
+        VariantInit(&name);
+        VariantInit(&value);
+        if (bag->EnumProperty(i, &name, &value) != S_OK) {
+            VariantClear(&name);
+            VariantClear(&value);
+            return;
+        }
+        if (AsText(&name) && AsText(&value)) {
+            BSTR n = V_BSTR(&name);
+            BSTR v = V_BSTR(&value);
+            AppendInfoTag(filter, n, SysStringLen(n), v, SysStringLen(v));
+        }
+        VariantClear(&name);
+        VariantClear(&value);
+    }
+}
+
+// The source path, wide first: the instance lookup reads the wide path of a
+// filter whose ANSI path is not empty, so the ANSI path appears last, and its
+// first character last of all.
+void StoreSourcePath(CSwitcherFilter* filter, LPOLESTR path)
+{
+    filter->m_pwszSourcePath = path;
+    char ansi[TEXT_CHARS];
+    WideToAnsi(path, ansi, TEXT_CHARS);
+    lstrcpynA(filter->m_szSourcePath + 1, ansi[0] ? ansi + 1 : "", TEXT_CHARS - 1);
+    MemoryBarrier();
+    filter->m_szSourcePath[0] = ansi[0];
+}
+
+// The file source's current file, or null. The caller frees it with CoTaskMemFree.
+LPOLESTR CurrentFile(IBaseFilter* filter)
+{
+    IFileSourceFilter* source = nullptr;
+    if (FAILED(filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source))) || !source)
+        return nullptr;
+    LPOLESTR path = nullptr;
+    AM_MEDIA_TYPE mt = {};
+    HRESULT hr = source->GetCurFile(&path, &mt);
+    source->Release();
+    if (SUCCEEDED(hr))
+        FreeMediaType(mt);
+    if (FAILED(hr) || !path || !path[0]) {
+        CoTaskMemFree(path);
+        return nullptr;
+    }
+    return path;
+}
+
+}  // namespace
 
 bool CSwitcherFilter::DiscoverSource()
 {
-    return false;
+    if (!m_pGraph)
+        return false;
+    IEnumFilters* filters = nullptr;
+    m_bInDiscovery = TRUE;
+    HRESULT hr = m_pGraph->EnumFilters(&filters);
+    m_bInDiscovery = FALSE;
+    if (FAILED(hr) || !filters)
+        return false;
+
+    bool found = false;
+    IBaseFilter* filter = nullptr;
+    while (!found && filters->Next(1, &filter, nullptr) == S_OK) {
+        if (!filter)
+            break;
+        LPOLESTR path = CurrentFile(filter);
+        if (path) {
+            // The path is the filter's from now on; the destructor frees it.
+            StoreSourcePath(this, path);
+            LoadStreamHeaderTags(this, filter);
+            found = true;
+        }
+        filter->Release();
+        filter = nullptr;
+    }
+    filters->Release();
+    return found;
 }
 
 void CSwitcherFilter::LoadInfoTags()
 {
+    if (!m_pGraph)
+        return;
+    IEnumFilters* filters = nullptr;
+    m_bInDiscovery = TRUE;
+    HRESULT hr = m_pGraph->EnumFilters(&filters);
+    m_bInDiscovery = FALSE;
+    if (FAILED(hr) || !filters)
+        return;
+
+    IBaseFilter* filter = nullptr;
+    while (filters->Next(1, &filter, nullptr) == S_OK && filter) {
+        IPersistMediaPropertyBag* persist = nullptr;
+        ISwitcherControl* switcher = nullptr;
+        IMediaPropertyBag* bag = nullptr;
+        if (FAILED(filter->QueryInterface(IID_IPersistMediaPropertyBag, reinterpret_cast<void**>(&persist))))
+            persist = nullptr;
+        // A stream switcher publishes nothing of the file's own.
+        if (persist && SUCCEEDED(filter->QueryInterface(IID_ISwitcherControl, reinterpret_cast<void**>(&switcher))) &&
+            switcher) {
+            switcher->Release();
+            persist->Release();
+            persist = nullptr;
+        }
+        if (persist &&
+            SUCCEEDED(CoCreateInstance(CLSID_MediaPropertyBag, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
+                                       IID_IMediaPropertyBag, reinterpret_cast<void**>(&bag))) &&
+            bag) {
+            if (SUCCEEDED(persist->Save(bag, FALSE, FALSE)))
+                AppendPropertyBagTags(this, bag);
+            bag->Release();
+        }
+        if (persist)
+            persist->Release();
+        filter->Release();
+        filter = nullptr;
+    }
+    filters->Release();
 }
 
-HRESULT CSwitcherFilter::FindInfoTag(WCHAR*, BSTR*)
+HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)
 {
+    if (!name)
+        return E_POINTER;
+    for (CInfoTag* tag : m_InfoTags) {
+        if (wcscmp(tag->bstrName, name) != 0)
+            continue;
+        if (value) {
+            *value = SysAllocString(tag->bstrValue);
+            return *value ? S_OK : E_OUTOFMEMORY;
+        }
+        // The copying form writes into a text buffer of the usual size: a longer
+        // value is cut to fit.
+        lstrcpynW(name, tag->bstrValue, TEXT_CHARS);
+        return S_OK;
+    }
     return VFW_E_NOT_FOUND;
 }
