@@ -1,0 +1,10 @@
+#pragma once
+#include <windows.h>
+
+// The LCID a track-language text stands for. "0x" and hexadecimal digits give
+// that number (all bits set when it does not fit, 0 without digits). Any other
+// text is compared, ignoring the case of A to Z, with the native, English and
+// display names of the primary languages 1 to 1023; the lowest identifier one
+// of whose names begins the text, or begins with it, wins. An empty or null
+// text gives 0, a text that matches no language 0x3FF. No state, no lock.
+LCID LanguageToLcid(const char* text);
