@@ -1,19 +1,84 @@
 #include "filter/SwitcherFilter.h"
+#include "filter/SwitcherInputPin.h"
+#include "catalogue/AnsiText.h"
+#include "catalogue/LanguageLookup.h"
+#include "catalogue/parse/NumberText.h"
 #include <cstdio>
+#include <cwchar>
 
-// Until the catalogue reads tags and settings, every track has its default name.
+namespace {
+
+const char kSettingsSection[] = "QXT";
+
+// "0x407" becomes the language's display name with a capital first letter.
+// Without a display name the "0x" text stays.
+void ShowLanguageName(LCID lcid, char* name)
+{
+    char display[TEXT_CHARS];
+    if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, display, TEXT_CHARS) <= 0 || display[0] == '\0')
+        return;
+    lstrcpynA(name, display, TEXT_CHARS);
+    if (IsCharLowerA(name[0]))
+        CharUpperBuffA(name, 1);
+}
+
+}  // namespace
+
 LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
 {
-    snprintf(name, TEXT_CHARS, "Audio Track %d", trackIndex + 1);
-    if (MultiByteToWideChar(CP_ACP, 0, name, -1, wideName, TEXT_CHARS) == 0)
-        wideName[0] = L'\0';
-    return 0;
+    const int number = trackIndex + 1;
+    swprintf(wideName, TEXT_CHARS, L"INFO/IAS%d", number);
+    if (FindInfoTag(wideName, nullptr) == S_OK) {
+        WideToAnsi(wideName, name, TEXT_CHARS);
+    } else if (m_szSourcePath[0] != '\0') {
+        char key[32];
+        char fallback[32];
+        snprintf(key, sizeof key, "Audio_%d", number);
+        snprintf(fallback, sizeof fallback, "Audio Track %d", number);
+        GetPrivateProfileStringA(kSettingsSection, key, fallback, name, TEXT_CHARS, m_szSettingsPath);
+        AnsiToWide(name, wideName, TEXT_CHARS);
+    } else {
+        snprintf(name, TEXT_CHARS, "Audio Track %d", number);
+        AnsiToWide(name, wideName, TEXT_CHARS);
+    }
+
+    LCID lcid = LanguageToLcid(name);
+    if (name[0] == '0' && name[1] == 'x') {
+        ShowLanguageName(lcid, name);
+        AnsiToWide(name, wideName, TEXT_CHARS);
+    }
+    return lcid;
 }
 
 LONG CSwitcherFilter::GetDefaultTrackNumber()
 {
-    if (m_iDefaultTrack >= 0)
-        return m_iDefaultTrack;
+    LONG stored = m_iDefaultTrack;
+    if (stored >= 0)
+        return stored;
+
+    LONG track = -1;
+    WCHAR tag[TEXT_CHARS] = L"INFO/ICAS";
+    if (FindInfoTag(tag, nullptr) == S_OK)
+        track = ParseDecimal(tag);  // the settings are not read, whatever the tag says
+    else if (m_szSettingsPath[0] != '\0')
+        track = static_cast<INT>(GetPrivateProfileIntA(kSettingsSection, "Audio_def", -1, m_szSettingsPath));
+    if (track > 0) {
+        m_iDefaultTrack = track;
+        return track;
+    }
+
+    // A track in the user's language, by full locale first, then by primary
+    // language alone, which is what language names give. Not stored: tracks
+    // named later may match better.
+    const LCID user = ConvertDefaultLocale(LOCALE_USER_DEFAULT);
+    const LCID wanted[] = {user, static_cast<LCID>(user & 0x3FF)};
+    for (LCID lcid : wanted) {
+        for (int i = 0; i < m_nExtraInputs; ++i) {
+            CSwitcherInputPin* pin = i == 0 ? m_pFirstInput : GetExtraInput(i - 1);
+            if (pin && pin->m_lcid == lcid)
+                return i + 1;
+        }
+    }
     m_iDefaultTrack = 1;
     return 1;
 }
