@@ -30,6 +30,7 @@ public:
     int EndOfStreamCount() const { return m_pin->EndOfStreamCount(); }
     int BeginFlushCount() const { return m_pin->BeginFlushCount(); }
     int EndFlushCount() const { return m_pin->EndFlushCount(); }
+    int ArrivalsWhileFlushing() const { return m_pin->ArrivalsWhileFlushing(); }
 
 private:
     RecordingSink();

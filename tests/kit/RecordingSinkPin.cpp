@@ -20,9 +20,13 @@ STDMETHODIMP RecordingSinkPin::Receive(IMediaSample* sample)
 {
     if (!sample)
         return E_POINTER;
-    HRESULT hr = CheckStreaming();
-    if (hr != S_OK)
-        return hr;
+    if (IsStopped())
+        return VFW_E_WRONG_STATE;
+    if (IsFlushing()) {
+        CAutoLock lock(&m_recordLock);
+        m_arrivalsWhileFlushing++;
+        return S_FALSE;
+    }
 
     ReceivedSample record;
     BYTE* data = nullptr;
@@ -120,9 +124,16 @@ int RecordingSinkPin::EndFlushCount() const
     return m_endFlushes;
 }
 
+int RecordingSinkPin::ArrivalsWhileFlushing() const
+{
+    CAutoLock lock(&m_recordLock);
+    return m_arrivalsWhileFlushing;
+}
+
 void RecordingSinkPin::ClearRecords()
 {
     CAutoLock lock(&m_recordLock);
+    m_arrivalsWhileFlushing = 0;
     m_samples.clear();
     m_segments.clear();
     m_endOfStreams = 0;

@@ -29,6 +29,9 @@ public:
     int EndOfStreamCount() const;
     int BeginFlushCount() const;
     int EndFlushCount() const;
+    // Samples that arrived while the pin was flushing: answered S_FALSE and
+    // not kept, as a renderer drops them.
+    int ArrivalsWhileFlushing() const;
     void ClearRecords();
 
 private:
@@ -39,6 +42,7 @@ private:
     int m_endOfStreams = 0;
     int m_beginFlushes = 0;
     int m_endFlushes = 0;
+    int m_arrivalsWhileFlushing = 0;
 };
 
 }  // namespace qxtest
