@@ -1,4 +1,5 @@
 #include "server/InstanceTable.h"
+#include "filter/SwitcherFilter.h"
 #include "platform/CritSec.h"
 
 namespace {
@@ -10,6 +11,16 @@ CCritSec g_csInstanceTable;
 CCritSec& InstanceTableLock()
 {
     return g_csInstanceTable;
+}
+
+bool SamePath(LPCWSTR a, LPCWSTR b)
+{
+    // Code unit by code unit: paths are compared as the file source reported them.
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
 }
 }  // namespace
 
@@ -31,4 +42,29 @@ void UnregisterInstance(int index)
         return;
     CAutoLock lock(&InstanceTableLock());
     g_InstanceTable[index] = nullptr;
+}
+
+ISwitcherControl** InstanceList()
+{
+    return g_InstanceTable;
+}
+
+ISwitcherControl* FindInstance(LPCWSTR sourcePath)
+{
+    if (!sourcePath)
+        return nullptr;
+    CAutoLock lock(&InstanceTableLock());
+    for (ISwitcherControl* control : g_InstanceTable) {
+        if (!control)
+            continue;
+        // Only fields are read: no call goes into a filter under the lock. Discovery
+        // stores the wide path before the ANSI one, so a non-empty ANSI path means
+        // the wide one is there.
+        const CSwitcherFilter* filter = static_cast<const CSwitcherFilter*>(control);
+        if (filter->m_szSourcePath[0] == '\0' || !filter->m_pwszSourcePath)
+            continue;
+        if (SamePath(filter->m_pwszSourcePath, sourcePath))
+            return control;
+    }
+    return nullptr;
 }

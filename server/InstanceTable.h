@@ -7,3 +7,8 @@ constexpr int MAX_INSTANCES = 1024;
 // the filter playing a given file. Entries are borrowed pointers.
 int RegisterInstance(ISwitcherControl* control);
 void UnregisterInstance(int index);
+
+// Entry 0 of the table; callers read MAX_INSTANCES entries and skip null ones.
+ISwitcherControl** InstanceList();
+// The live filter, lowest entry first, whose source file is exactly this path; or null.
+ISwitcherControl* FindInstance(LPCWSTR sourcePath);
