@@ -31,6 +31,8 @@ public:
     CBasePin* GetPin(int n) override;
     STDMETHODIMP FindPin(LPCWSTR id, IPin** ppPin) override;
     STDMETHODIMP GetClassID(CLSID* clsid) override;
+    // Leaving the graph with changed track data offers to save them.
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
     HRESULT CheckInputType(const CMediaType* pmt) override;
 
     // Sample gate
