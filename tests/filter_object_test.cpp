@@ -18,6 +18,11 @@ struct InterfaceCase {
     const char* comesWith = nullptr;
 };
 
+void PrintTo(const InterfaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const char kSmallInterfaces[] = "the icon streams and the filter's small interfaces";
 
 // The switcher's own table first, in its order, then what the base filter
@@ -149,6 +154,11 @@ struct FindPinCase {
     const wchar_t* id;
     int expectedIndex;  // enumeration position, -1 for none
 };
+
+void PrintTo(const FindPinCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 // Identifiers are pin names, compared whole and case-sensitively; the
 // transform filter's fixed identifiers mean nothing here.

@@ -11,6 +11,11 @@ struct AdmissionCase {
     bool admitted;
 };
 
+void PrintTo(const AdmissionCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 // Any PCM layout is admitted, the format block unexamined; nothing else is.
 const AdmissionCase kAdmission[] = {
     {"Pcm44100Stereo16", [] { return PcmType(44100, 2, 16); }, true},
@@ -114,6 +119,11 @@ struct RunningStateCase {
     bool run;
 };
 
+void PrintTo(const RunningStateCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class ConnectWhileStreaming : public SwitcherTest, public ::testing::WithParamInterface<RunningStateCase> {};
 
 TEST_P(ConnectWhileStreaming, IsRefusedAsNotStopped)
@@ -186,6 +196,11 @@ struct ReconnectCase {
     int reconnectPosition;   // and of the input the same source pin then connects to
     int expectedPinCount;
 };
+
+void PrintTo(const ReconnectCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 // Two streams connected: first input, output, track 2, free track 3. A pin
 // is added only by a connection that leaves no input free; one that leaves

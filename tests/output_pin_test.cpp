@@ -24,6 +24,11 @@ struct AnyTypeCase {
     CMediaType (*type)();
 };
 
+void PrintTo(const AnyTypeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const AnyTypeCase kAnyTypes[] = {
     {"Pcm", [] { return PcmType(44100, 2, 16); }},
     {"CompressedAudio", [] { return NonPcmType(); }},

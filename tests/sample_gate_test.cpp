@@ -102,6 +102,11 @@ struct FlagCase {
     bool preroll;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const FlagCase kFlags[] = {
     {"NoFlags", false, false, false},
     {"SyncPoint", true, false, false},
@@ -143,6 +148,11 @@ struct InputCase {
     const char* label;
     int pin;
 };
+
+void PrintTo(const InputCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 const InputCase kEveryInput[] = {{"ActiveFirstInput", 0}, {"InactiveTrack2", 1}, {"InactiveTrack3", 2}};
 
@@ -219,6 +229,11 @@ struct StoppedCase {
     int pin;
     HRESULT expected;
 };
+
+void PrintTo(const StoppedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 // The gate refuses an inactive input before anything else; an accepted
 // sample meets the first input's checks: the output first, then the state.
