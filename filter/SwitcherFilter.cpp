@@ -38,8 +38,14 @@ STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** pp
         return GetInterface(static_cast<ISwitcherControl*>(this), ppv);
     if (riid == IID_IAMStreamSelect)
         return GetInterface(static_cast<IAMStreamSelect*>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     if (riid == IID_IAMMediaContent)
         return GetInterface(static_cast<IAMMediaContent*>(this), ppv);
+    if (riid == IID_IPropertyBag)
+        return GetInterface(static_cast<IPropertyBag*>(this), ppv);
+    if (riid == IID_ISwitcherNoOp)
+        return GetInterface(static_cast<ISwitcherNoOp*>(this), ppv);
     return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "catalogue/InfoTag.h"
 #include "include/ISwitcherControl.h"
+#include "include/ISwitcherNoOp.h"
 #include "platform/BaseDispatch.h"
 #include "platform/GenericList.h"
 #include <qnetwork.h>
@@ -18,6 +19,10 @@ constexpr int TEXT_CHARS = 260;  // ANSI and wide text buffers: 259 characters a
 class CSwitcherFilter : public CTransInPlaceFilter,
                         public IAMStreamSelect,
                         public IAMMediaContent,
+                        public IPersistMediaPropertyBag,
+                        public IPropertyBag,
+                        public ISwitcherNoOp,
+                        public ISpecifyPropertyPages,
                         public ISwitcherControl {
 public:
     static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
@@ -97,6 +102,22 @@ public:
     STDMETHODIMP get_MoreInfoBannerImage(BSTR* value) override;
     STDMETHODIMP get_MoreInfoBannerURL(BSTR* value) override;
     STDMETHODIMP get_MoreInfoText(BSTR* value) override;
+
+    // IPersistMediaPropertyBag: the tags as a bag's properties (never handed out)
+    STDMETHODIMP InitNew() override;
+    STDMETHODIMP Load(IMediaPropertyBag* bag, IErrorLog* log) override;
+    STDMETHODIMP Save(IMediaPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
+
+    // IPropertyBag: the read-only "IconStreams"
+    STDMETHODIMP Read(LPCOLESTR name, VARIANT* value, IErrorLog* log) override;
+    STDMETHODIMP Write(LPCOLESTR name, VARIANT* value) override;
+    static IStream* CreateIconStream(int resourceId);
+
+    // ISwitcherNoOp
+    STDMETHODIMP Ignore(DWORD a, DWORD b, DWORD c, DWORD d, DWORD e) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pages) override;
 
     CSwitcherInputPin* FirstInput() const { return m_pFirstInput; }
 
