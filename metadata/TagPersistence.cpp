@@ -1,0 +1,33 @@
+#include "filter/SwitcherFilter.h"
+
+// The filter's tags as properties of a media property bag. The filter does
+// not hand this interface out (its own tag loading skips every switcher), so
+// only code holding the object itself reaches it.
+
+STDMETHODIMP CSwitcherFilter::InitNew()
+{
+    return S_OK;
+}
+
+STDMETHODIMP CSwitcherFilter::Load(IMediaPropertyBag*, IErrorLog*)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CSwitcherFilter::Save(IMediaPropertyBag* bag, BOOL, BOOL)
+{
+    if (!bag)
+        return E_POINTER;
+    CAutoLock lock(&m_csControl);
+    if (m_InfoTags.GetCount() == 0)
+        return E_NOTIMPL;
+    for (CInfoTag* tag : m_InfoTags) {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_BSTR;
+        value.bstrVal = tag->bstrValue;
+        // A bag that refuses one property still gets the others.
+        bag->Write(tag->bstrName, &value);
+    }
+    return S_OK;
+}
