@@ -22,6 +22,20 @@ bool SamePrefix(const char* a, const char* b, int count)
     return true;
 }
 
+// A language name in the system code page. A name that the code page cannot
+// hold whole is no name at all here: its question marks would match any text
+// that could not be held either.
+bool GetLanguageName(LCID id, LCTYPE kind, char* name, int size)
+{
+    WCHAR wide[260];
+    if (GetLocaleInfoW(id, kind, wide, 260) < 2)
+        return false;
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = GetACP() == CP_UTF8 ? nullptr : &lossy;  // UTF-8 holds everything and takes no flag
+    int got = WideCharToMultiByte(CP_ACP, 0, wide, -1, name, size, nullptr, lossyFlag);
+    return got >= 2 && !lossy;
+}
+
 }  // namespace
 
 LCID LanguageToLcid(const char* text)
@@ -38,8 +52,7 @@ LCID LanguageToLcid(const char* text)
     char name[260];
     for (LCID id = 1; id <= kLastLanguage; ++id) {
         for (LCTYPE kind : kNameKinds) {
-            int got = GetLocaleInfoA(id, kind, name, sizeof name);
-            if (got < 2)
+            if (!GetLanguageName(id, kind, name, sizeof name))
                 continue;
             int nameLength = lstrlenA(name);
             if (SamePrefix(text, name, length < nameLength ? length : nameLength))
