@@ -11,9 +11,12 @@ namespace {
 const char kSettingsSection[] = "QXT";
 
 // "0x407" becomes the language's display name with a capital first letter.
-// Without a display name the "0x" text stays.
+// Without a display name the "0x" text stays. So does "0x0": LCID 0 means no
+// language, though the system would name the user's language for it.
 void ShowLanguageName(LCID lcid, char* name)
 {
+    if (lcid == 0)
+        return;
     char display[TEXT_CHARS];
     if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, display, TEXT_CHARS) <= 0 || display[0] == '\0')
         return;
