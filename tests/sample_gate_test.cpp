@@ -158,14 +158,6 @@ const InputCase kEveryInput[] = {{"ActiveFirstInput", 0}, {"InactiveTrack2", 1},
 
 class GateStreamEvents : public Gate, public ::testing::WithParamInterface<InputCase> {};
 
-TEST_P(GateStreamEvents, EndOfStreamReachesTheOutput)
-{
-    ASSERT_NO_FATAL_FAILURE(Build());
-    ASSERT_HR(S_OK, Graph().Run());
-    EXPECT_HR(S_OK, source_->EndOfStream(GetParam().pin));
-    EXPECT_EQ(1, sink_->EndOfStreamCount());
-}
-
 TEST_P(GateStreamEvents, FlushReachesTheOutput)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
@@ -191,6 +183,42 @@ TEST_P(GateStreamEvents, NewSegmentReachesTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Switcher, GateStreamEvents, ::testing::ValuesIn(kEveryInput),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Upstream tracks end at their own pace (a splitter that streams each track on
+// its own thread runs refused ones to their end at once): the renderer hears of
+// the end when the track it plays ends, not when a refused one does.
+TEST_F(Gate, EndOfStreamOfTheActiveTrackReachesTheOutput)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_EQ(1, sink_->EndOfStreamCount());
+}
+
+TEST_F(Gate, EndOfStreamOfAnInactiveTrackWaitsForTheActiveOne)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, source_->EndOfStream(1));
+    EXPECT_HR(S_OK, source_->EndOfStream(2));
+    EXPECT_EQ(0, sink_->EndOfStreamCount());
+    EXPECT_HR(S_OK, PushMarked(0, 0));
+    EXPECT_EQ(1u, sink_->Samples().size());
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_EQ(1, sink_->EndOfStreamCount());
+}
+
+TEST_F(Gate, EndedTracksStartAfreshAfterAFlush)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    ASSERT_HR(S_OK, source_->BeginFlush(0));
+    ASSERT_HR(S_OK, source_->EndFlush(0));
+    EXPECT_HR(S_OK, PushMarked(0, 1));
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_EQ(2, sink_->EndOfStreamCount());
+}
 
 TEST_F(Gate, FlushingTheFirstInputHoldsBackItsSamples)
 {
@@ -404,6 +432,21 @@ TEST_F(GateWithDefaultTrack, MuteStartLetsOnePrimingSampleThrough)
     EXPECT_EQ(std::vector<BYTE>({Marked(0, 3)[0]}), got[1].bytes);
     EXPECT_EQ(0, got[1].start);
     EXPECT_EQ(1, got[1].stop);
+}
+
+// With the mute input active no track plays to its end, so the end comes when
+// every connected track has ended.
+TEST_F(GateWithDefaultTrack, MutedEndOfStreamWaitsForEveryTrack)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
+    if (!catalogueReady_)
+        GTEST_SKIP() << "the default track from the settings file is not in place yet";
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_HR(S_OK, source_->EndOfStream(2));
+    EXPECT_EQ(0, sink_->EndOfStreamCount());
+    EXPECT_HR(S_OK, source_->EndOfStream(1));
+    EXPECT_EQ(1, sink_->EndOfStreamCount());
 }
 
 TEST_F(Gate, SwitchAnnouncesTheNewTrackType)
