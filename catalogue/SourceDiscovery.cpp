@@ -227,8 +227,11 @@ HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)
             return *value ? S_OK : E_OUTOFMEMORY;
         }
         // The copying form writes into a text buffer of the usual size: a longer
-        // value is cut to fit.
+        // value is cut to fit, never inside a surrogate pair.
         lstrcpynW(name, tag->bstrValue, TEXT_CHARS);
+        int length = lstrlenW(name);
+        if (length == TEXT_CHARS - 1 && IS_HIGH_SURROGATE(name[length - 1]))
+            name[length - 1] = L'\0';
         return S_OK;
     }
     return VFW_E_NOT_FOUND;
