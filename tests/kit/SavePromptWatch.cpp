@@ -4,28 +4,23 @@ namespace qxtest {
 
 namespace {
 
-thread_local std::vector<std::string>* t_questions = nullptr;
+thread_local int* t_count = nullptr;
 
-// The text of a message box: its static control carries the message.
-BOOL CALLBACK CollectText(HWND child, LPARAM param)
+// The dialog class that message boxes are made of, as an atom.
+const ATOM DIALOG_CLASS_ATOM = 0x8002;
+
+bool IsDialogClass(LPCWSTR className)
 {
-    char className[16] = "";
-    GetClassNameA(child, className, sizeof className);
-    if (lstrcmpiA(className, "Static") != 0)
-        return TRUE;
-    char text[1024] = "";
-    GetWindowTextA(child, text, sizeof text);
-    if (text[0] == '\0')
-        return TRUE;
-    *reinterpret_cast<std::string*>(param) = text;
-    return FALSE;
+    if (IS_INTRESOURCE(className))
+        return LOWORD(reinterpret_cast<ULONG_PTR>(className)) == DIALOG_CLASS_ATOM;
+    return lstrcmpW(className, L"#32770") == 0;
 }
 
 }  // namespace
 
 SavePromptWatch::SavePromptWatch()
 {
-    t_questions = &m_questions;
+    t_count = &m_count;
     m_hook = SetWindowsHookExW(WH_CBT, OnCbt, nullptr, GetCurrentThreadId());
 }
 
@@ -33,21 +28,17 @@ SavePromptWatch::~SavePromptWatch()
 {
     if (m_hook)
         UnhookWindowsHookEx(m_hook);
-    t_questions = nullptr;
+    t_count = nullptr;
 }
 
 LRESULT CALLBACK SavePromptWatch::OnCbt(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE && t_questions) {
-        HWND window = reinterpret_cast<HWND>(wParam);
-        char className[16] = "";
-        GetClassNameA(window, className, sizeof className);
-        // #32770 is the dialog class a message box is made of.
-        if (lstrcmpA(className, "#32770") == 0) {
-            std::string text;
-            EnumChildWindows(window, CollectText, reinterpret_cast<LPARAM>(&text));
-            t_questions->push_back(text);
-            PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+    if (code == HCBT_CREATEWND && t_count) {
+        const CBT_CREATEWNDW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+        // Only top-level dialogs: the controls inside one are windows too.
+        if (create && create->lpcs && !create->lpcs->hwndParent && IsDialogClass(create->lpcs->lpszClass)) {
+            ++*t_count;
+            return 1;  // not made: the message box returns without an answer
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);

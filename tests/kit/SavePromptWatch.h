@@ -1,14 +1,13 @@
 #pragma once
 #include <windows.h>
-#include <string>
-#include <vector>
 
 namespace qxtest {
 
-// Answers the switcher's save question with No on the thread that creates the
-// watch, and remembers every question asked there, so that a test can tell
-// whether a filter leaving its graph asked at all. Without it the message box
-// would wait for a click that never comes. One watch per thread at a time.
+// Turns down the switcher's save question on the thread that creates the watch
+// and counts how often it was asked, so that a test can tell whether a filter
+// leaving its graph asked at all. Without it the message box would wait for a
+// click that never comes. The box is refused before it is made, which the
+// question's caller takes as a No; one watch per thread at a time.
 class SavePromptWatch {
 public:
     SavePromptWatch();
@@ -17,15 +16,13 @@ public:
     SavePromptWatch& operator=(const SavePromptWatch&) = delete;
 
     bool Installed() const { return m_hook != nullptr; }
-    int Count() const { return static_cast<int>(m_questions.size()); }
-    // The message texts, in the order they were asked.
-    const std::vector<std::string>& Questions() const { return m_questions; }
+    int Count() const { return m_count; }
 
 private:
     static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam);
 
     HHOOK m_hook = nullptr;
-    std::vector<std::string> m_questions;
+    int m_count = 0;
 };
 
 }  // namespace qxtest
