@@ -5,9 +5,10 @@ set -euo pipefail
 
 # A minimal Debian 12 lacks even the build tools. fonts-wine: the fonts that
 # dialog templates name. wine brings winepath, regsvr32 and wineserver.
+# clang and libclang-rt-14-dev: libFuzzer and the sanitizers of the fuzz targets.
 need=(cmake make ninja-build g++ git python3 file ca-certificates xvfb xauth procps
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
-      googletest wine wine32:i386 wine64 fonts-wine
+      googletest clang libclang-rt-14-dev wine wine32:i386 wine64 fonts-wine
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good
       gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)
 
