@@ -71,8 +71,9 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     }
 
     // A track in the user's language, by full locale first, then by primary
-    // language alone, which is what language names give. Not stored: tracks
-    // named later may match better.
+    // language alone, which is what language names give. Not stored, and
+    // neither is the first track when nothing matches: inputs connect one at
+    // a time, and a track in the user's language may come later.
     const LCID user = ConvertDefaultLocale(LOCALE_USER_DEFAULT);
     const LCID wanted[] = {user, static_cast<LCID>(user & 0x3FF)};
     for (LCID lcid : wanted) {
@@ -82,6 +83,5 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
                 return i + 1;
         }
     }
-    m_iDefaultTrack = 1;
     return 1;
 }
