@@ -1,0 +1,563 @@
+// How the switcher learns about its source: the file reader it finds in its
+// graph, the path that reader reports, the stream-header languages in the
+// file's first 4096 bytes and the tags that the graph's filters publish
+// through media property bags.
+#include "tests/kit/CatalogueFixture.h"
+#include "tools/avi/AviWriter.h"
+#include <fstream>
+
+namespace qxtest {
+namespace {
+
+const wchar_t kMoviePath[] = L"C:\\Movies\\film.avi";
+
+// The tags GetSourceProperty reports; absent ones have no entry.
+struct ExpectedTag {
+    const wchar_t* name;
+    const wchar_t* value;  // null: the tag must not exist
+};
+
+struct HeaderCase {
+    const char* label;
+    bool hasVideo;
+    WORD videoLanguage;
+    std::vector<WORD> audio;
+    std::vector<ExpectedTag> tags;
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const HeaderCase kHeaderCases[] = {
+    {"VideoSharesSecondLanguage", true, 0x407, {0x409, 0x407},
+     {{L"INFO/IAS1", L"0x409"}, {L"INFO/IAS2", L"0x407"}, {L"INFO/ICAS", L"2"}}},
+    {"ZeroWordMakesNoTag", false, 0, {0, 0x40C},
+     {{L"INFO/IAS1", nullptr}, {L"INFO/IAS2", L"0x40c"}, {L"INFO/ICAS", nullptr}}},
+    {"VideoWordZeroMakesNoDefault", true, 0, {0x409, 0x407},
+     {{L"INFO/IAS1", L"0x409"}, {L"INFO/IAS2", L"0x407"}, {L"INFO/ICAS", nullptr}}},
+    {"NoAudioLanguageMakesNoDefault", true, 0x409, {0, 0},
+     {{L"INFO/IAS1", nullptr}, {L"INFO/IAS2", nullptr}, {L"INFO/ICAS", nullptr}}},
+    {"FirstMatchingAudioHeaderIsTheDefault", true, 0x40C, {0x409, 0x40C, 0x40C},
+     {{L"INFO/IAS3", L"0x40c"}, {L"INFO/ICAS", L"2"}}},
+    {"VideoLanguageMatchingNoAudio", true, 0x410, {0x409, 0x407},
+     {{L"INFO/IAS1", L"0x409"}, {L"INFO/ICAS", nullptr}}},
+};
+
+class StreamHeaderTags : public CatalogueTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(StreamHeaderTags, LanguagesOfTheHeadersBecomeTags)
+{
+    const HeaderCase& c = GetParam();
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(c.hasVideo, c.videoLanguage, c.audio);
+    ASSERT_GT(file.bytes.size(), 4096u);
+    ByteFileSource* source = AddFileSource(file);
+    AddSwitcherAndQueryPins();
+
+    for (const ExpectedTag& tag : c.tags) {
+        std::wstring value = L"untouched";
+        HRESULT hr = SourceProperty(tag.name, &value);
+        if (tag.value) {
+            EXPECT_HR(S_OK, hr) << tag.name;
+            EXPECT_EQ(tag.value, value) << tag.name;
+        } else {
+            EXPECT_HR(VFW_E_NOT_FOUND, hr) << tag.name;
+            EXPECT_EQ(L"untouched", value) << tag.name;
+        }
+    }
+    // One read of the file's head, at its start.
+    ASSERT_EQ(1u, source->Reads().size());
+    EXPECT_EQ(0, source->Reads()[0].first);
+    EXPECT_EQ(4096, source->Reads()[0].second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, StreamHeaderTags, ::testing::ValuesIn(kHeaderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+using SourceDiscovery = CatalogueTest;
+
+TEST_F(SourceDiscovery, PathIsTheFileSourcesOwn)
+{
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(false, 0, {0x409});
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+
+    LPCWSTR path = nullptr;
+    ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
+    ASSERT_NE(nullptr, path);
+    EXPECT_STREQ(kMoviePath, path);
+}
+
+// Headers that begin after the first 4096 bytes are not seen, but the path
+// is found and the file's own tags are loaded all the same.
+TEST_F(SourceDiscovery, HeadersBeyondTheFirst4096BytesAreNotSeen)
+{
+    RegisterBagClass();
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407}, 4096);
+    AddFileSource(file);
+    AddPublisher({TextTag(L"INFO/INAM", L"Far headers")});
+    AddSwitcherAndQueryPins();
+
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", nullptr));
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/ICAS", nullptr));
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    std::wstring title;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/INAM", &title));
+    EXPECT_EQ(L"Far headers", title);
+}
+
+struct ReaderCase {
+    const char* label;
+    const wchar_t* pinName;
+    bool offersReader;
+    bool headerTagsExpected;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// Only a pin called exactly "Output" with IAsyncReader is read; the path is
+// found either way.
+const ReaderCase kReaderCases[] = {
+    {"OutputWithReader", L"Output", true, true},
+    {"OtherPinName", L"Out", true, false},
+    {"PinNameOtherCase", L"output", true, false},
+    {"NoReader", L"Output", false, false},
+};
+
+class FileSourceReaders : public CatalogueTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(FileSourceReaders, PathFoundHeadersOnlyThroughOutputsReader)
+{
+    const ReaderCase& c = GetParam();
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407});
+    file.pinName = c.pinName;
+    file.offersReader = c.offersReader;
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_HR(c.headerTagsExpected ? S_OK : VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", nullptr));
+    EXPECT_HR(c.headerTagsExpected ? S_OK : VFW_E_NOT_FOUND, SourceProperty(L"INFO/ICAS", nullptr));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FileSourceReaders, ::testing::ValuesIn(kReaderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file shorter than 4096 bytes: its headers are read, and the rest of the
+// buffer, which the file does not fill, is not taken for more headers. The
+// reader here cannot report the file's length, so the whole 4096 are asked for.
+TEST_F(SourceDiscovery, ShortFileThroughAReaderThatHidesItsLength)
+{
+    std::vector<BYTE> movie = MovieBytes(true, 0x407, {0x409, 0x407});
+    // The hdrl list, with both stream headers, lies in the first few hundred bytes.
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes.assign(movie.begin(), movie.begin() + 1000);
+    file.reportsLength = false;
+    ByteFileSource* source = AddFileSource(file);
+    AddSwitcherAndQueryPins();
+
+    std::wstring value;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/IAS2", &value));
+    EXPECT_EQ(L"0x407", value);
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", &value));
+    EXPECT_EQ(L"2", value);
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS3", nullptr));
+    ASSERT_EQ(1u, source->Reads().size());
+}
+
+// Discovery runs at every pin query until a file source reports a file: a
+// reader that has no file yet is passed over, and found once it has one.
+TEST_F(SourceDiscovery, RetriedUntilTheSourceHasAFile)
+{
+    ByteFileSourceOptions file;  // no file name: GetCurFile fails
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407});
+    ByteFileSource* source = AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1)}), InputNames());
+    LPCWSTR path = nullptr;
+    EXPECT_HR(VFW_E_NOT_FOUND, Control()->GetSourceFileName(&path));
+    EXPECT_TRUE(source->Reads().empty());
+
+    ComRef<IFileSourceFilter> fileSource;
+    ASSERT_HR(S_OK, source->QueryInterface(IID_IFileSourceFilter, fileSource.PutVoid()));
+    ASSERT_HR(S_OK, fileSource->Load(kMoviePath, nullptr));
+    fileSource.Reset();
+    SwitcherPinCount();  // the next pin query finds it
+
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", nullptr));
+    // Found once: later queries do not read again.
+    SwitcherPinCount();
+    EXPECT_EQ(1u, source->Reads().size());
+    // The first input was named before the source was known and keeps its name.
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1)}), InputNames());
+}
+
+TEST_F(SourceDiscovery, GraphWithoutFileSource)
+{
+    RegisterBagClass();
+    AddPublisher({TextTag(L"INFO/INAM", L"Not loaded")});
+    AddSwitcherAndQueryPins();
+    ConnectTracks(2);
+
+    LPCWSTR path = nullptr;
+    EXPECT_HR(VFW_E_NOT_FOUND, Control()->GetSourceFileName(&path));
+    // Tags are loaded only after a source has been found.
+    BSTR title = nullptr;
+    EXPECT_HR(VFW_E_NOT_FOUND, Content()->get_Title(&title));
+    EXPECT_EQ(nullptr, title);
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1), TrackName(2), TrackName(3)}), InputNames());
+    EXPECT_EQ(std::vector<int>({1}), TracksHeard());
+}
+
+TEST_F(SourceDiscovery, SwitcherOutsideAGraphFindsNothing)
+{
+    EXPECT_EQ(2, SwitcherPinCount());
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1)}), InputNames());
+    LPCWSTR path = nullptr;
+    EXPECT_HR(VFW_E_NOT_FOUND, Control()->GetSourceFileName(&path));
+}
+
+struct BadFileCase {
+    const char* label;
+    std::vector<BYTE> (*bytes)();
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+std::vector<BYTE> Garbage()
+{
+    std::vector<BYTE> bytes(10000);
+    UINT state = 12345;
+    for (BYTE& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<BYTE>(state >> 16);
+    }
+    return bytes;
+}
+
+// Garbage that is full of signatures with nonsense around them.
+std::vector<BYTE> Signatures()
+{
+    std::vector<BYTE> bytes(5000, 0);
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+        memcpy(&bytes[at], (at / 4) % 2 ? "auds" : "strh", 4);
+    return bytes;
+}
+
+const BadFileCase kBadFiles[] = {
+    {"ZeroBytes", [] { return std::vector<BYTE>(); }},
+    {"OneByte", [] { return std::vector<BYTE>(1, 's'); }},
+    {"Garbage", Garbage},
+    {"SignaturesOnly", Signatures},
+};
+
+class BadFiles : public CatalogueTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+// The filter keeps working with default names; every track can still play.
+TEST_P(BadFiles, LeaveTheFilterWorkingWithDefaultNames)
+{
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = GetParam().bytes();
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    ConnectTracks(2);
+
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", nullptr));
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/ICAS", nullptr));
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1), TrackName(2), TrackName(3)}), InputNames());
+    EXPECT_EQ(std::vector<int>({1}), TracksHeard());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, BadFiles, ::testing::ValuesIn(kBadFiles),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Wine's own File Source (Async) over real files on disk, as RenderFile
+// would load it, whatever their size.
+class RealFileReader : public CatalogueTest {
+protected:
+    void TearDown() override
+    {
+        CatalogueTest::TearDown();
+        if (!path_.empty())
+            DeleteFileW(path_.c_str());
+    }
+
+    void AddReaderFor(const std::vector<BYTE>& bytes)
+    {
+        WCHAR folder[MAX_PATH];
+        ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
+        path_ = std::wstring(folder) + L"qxtest-discovery-" + std::to_wstring(GetCurrentProcessId()) + L".avi";
+        HANDLE file = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        DWORD written = 0;
+        BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+        ASSERT_TRUE(ok);
+
+        ComRef<IBaseFilter> reader;
+        ASSERT_HR(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reader.PutVoid()));
+        ComRef<IFileSourceFilter> source = reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
+        ASSERT_TRUE(source);
+        ASSERT_HR(S_OK, source->Load(path_.c_str(), nullptr));
+        ASSERT_HR(S_OK, Graph().Add(reader.Get(), L"Reader"));
+    }
+
+    std::wstring path_;
+};
+
+TEST_F(RealFileReader, MovieOnDisk)
+{
+    AddReaderFor(MovieBytes(true, 0x407, {0x409, 0x407}));
+    AddSwitcherAndQueryPins();
+    LPCWSTR path = nullptr;
+    ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_EQ(path_, path);
+    std::wstring value;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", &value));
+    EXPECT_EQ(L"2", value);
+}
+
+TEST_F(RealFileReader, FileShorterThan4096Bytes)
+{
+    std::vector<BYTE> movie = MovieBytes(false, 0, {0x40C});
+    movie.resize(600);
+    AddReaderFor(movie);
+    AddSwitcherAndQueryPins();
+    std::wstring value;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/IAS1", &value));
+    EXPECT_EQ(L"0x40c", value);
+}
+
+TEST_F(RealFileReader, EmptyFile)
+{
+    AddReaderFor({});
+    AddSwitcherAndQueryPins();
+    ConnectTracks(1);
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", nullptr));
+    EXPECT_EQ(std::vector<std::wstring>({TrackName(1), TrackName(2)}), InputNames());
+}
+
+// ---- Tags of the graph's media property bags ----
+
+class PropertyBagTags : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        RegisterBagClass();
+        ByteFileSourceOptions file;
+        file.fileName = kMoviePath;
+        file.bytes = MovieBytes(true, 0x407, {0x409, 0x407});
+        AddFileSource(file);
+    }
+
+    std::wstring Tag(const wchar_t* name)
+    {
+        std::wstring value;
+        HRESULT hr = SourceProperty(name, &value);
+        if (hr == S_OK)
+            return value;
+        return hr == VFW_E_NOT_FOUND ? L"<not found>" : L"<failed " + std::to_wstring(hr) + L">";
+    }
+
+    // Position of a filter in the graph's enumeration.
+    int EnumerationPosition(IBaseFilter* filter)
+    {
+        ComRef<IEnumFilters> filters;
+        if (FAILED(Graph().Builder()->EnumFilters(filters.Put())))
+            return -1;
+        IBaseFilter* next = nullptr;
+        for (int i = 0; filters->Next(1, &next, nullptr) == S_OK; ++i) {
+            bool same = next == filter;
+            next->Release();
+            if (same)
+                return i;
+        }
+        return -1;
+    }
+};
+
+// Both sets are kept, in the graph's enumeration order, so the first filter's
+// tag wins a name that both carry.
+TEST_F(PropertyBagTags, TwoPublishersGiveBothSetsFirstFilterFirst)
+{
+    TagPublisher* a = AddPublisher({TextTag(L"INFO/INAM", L"Title A"), TextTag(L"INFO/IART", L"Artist A")});
+    TagPublisher* b = AddPublisher({TextTag(L"INFO/INAM", L"Title B"), TextTag(L"INFO/ICOP", L"Copyright B")});
+    AddSwitcherAndQueryPins();
+
+    int positionA = EnumerationPosition(a);
+    int positionB = EnumerationPosition(b);
+    ASSERT_GE(positionA, 0);
+    ASSERT_GE(positionB, 0);
+    EXPECT_EQ(positionA < positionB ? L"Title A" : L"Title B", Tag(L"INFO/INAM"));
+    EXPECT_EQ(L"Artist A", Tag(L"INFO/IART"));
+    EXPECT_EQ(L"Copyright B", Tag(L"INFO/ICOP"));
+    // Saved once each, without clearing the dirty state or forcing all.
+    for (TagPublisher* publisher : {a, b}) {
+        EXPECT_EQ(1, publisher->SaveCalls());
+        EXPECT_EQ(FALSE, publisher->LastClearDirty());
+        EXPECT_EQ(FALSE, publisher->LastSaveAll());
+    }
+    // Loaded once: later pin queries do not ask again.
+    SwitcherPinCount();
+    EXPECT_EQ(1, a->SaveCalls());
+    EXPECT_EQ(0, MediaPropertyBagClass::LiveBags());
+}
+
+TEST_F(PropertyBagTags, LookupsAreExactAndCaseSensitive)
+{
+    AddPublisher({TextTag(L"INFO/INAM", L"Upper"), TextTag(L"info/iart", L"Lower")});
+    AddSwitcherAndQueryPins();
+
+    EXPECT_EQ(L"Upper", Tag(L"INFO/INAM"));
+    EXPECT_EQ(L"Lower", Tag(L"info/iart"));
+    for (const wchar_t* miss : {L"info/inam", L"INFO/IART", L"INFO/INA", L"INFO/INAMX", L"INFO/INAM ", L""})
+        EXPECT_EQ(L"<not found>", Tag(miss)) << "'" << miss << "'";
+}
+
+// The stream-header tags stand first, so a header's language names the track
+// even when the file carries a tag of the same name.
+TEST_F(PropertyBagTags, StreamHeaderTagsComeBeforeTheFilesOwn)
+{
+    AddPublisher({TextTag(L"INFO/IAS1", L"Klingon"), TextTag(L"INFO/ICAS", L"1"), TextTag(L"INFO/IAS5", L"Latin")});
+    AddSwitcherAndQueryPins();
+
+    EXPECT_EQ(L"0x409", Tag(L"INFO/IAS1"));
+    EXPECT_EQ(L"2", Tag(L"INFO/ICAS"));
+    EXPECT_EQ(L"Latin", Tag(L"INFO/IAS5"));
+    EXPECT_EQ(Widen(DisplayName(0x409)), InputNames().at(0));
+}
+
+struct ValueCase {
+    const char* label;
+    PublishedTag tag;
+    const wchar_t* expected;  // null: no tag is made
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+PublishedTag Typed(VARTYPE type, LONG number = 0)
+{
+    PublishedTag tag;
+    tag.name = L"INFO/ICMT";
+    tag.type = type;
+    tag.number = number;
+    return tag;
+}
+
+// Values that are not strings are converted to text where OLE can convert
+// them and skipped where it cannot.
+const ValueCase kValueCases[] = {
+    {"Text", TextTag(L"INFO/ICMT", L"plain"), L"plain"},
+    {"EmptyText", TextTag(L"INFO/ICMT", L""), L""},
+    {"Integer", Typed(VT_I4, -42), L"-42"},
+    {"Boolean", Typed(VT_BOOL, 1), L"True"},
+    {"Empty", Typed(VT_EMPTY), L""},
+    {"Null", Typed(VT_NULL), nullptr},
+};
+
+class PropertyBagValues : public PropertyBagTags, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(PropertyBagValues, TakenAsText)
+{
+    const ValueCase& c = GetParam();
+    AddPublisher({c.tag, TextTag(L"INFO/INAM", L"after")});
+    AddSwitcherAndQueryPins();
+    EXPECT_EQ(c.expected ? std::wstring(c.expected) : L"<not found>", Tag(L"INFO/ICMT"));
+    EXPECT_EQ(L"after", Tag(L"INFO/INAM"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, PropertyBagValues, ::testing::ValuesIn(kValueCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PropertyBagTags, PublishersPassedOver)
+{
+    TagPublisherOptions switcher;
+    switcher.posesAsSwitcher = true;
+    TagPublisherOptions failing;
+    failing.saveFails = true;
+    TagPublisher* other = AddPublisher({TextTag(L"INFO/IART", L"From a switcher")}, switcher);
+    AddPublisher({TextTag(L"INFO/ICOP", L"From a failed save")}, failing);
+    AddPublisher({TextTag(L"INFO/INAM", L"Kept")});
+    AddSwitcherAndQueryPins();
+
+    EXPECT_EQ(0, other->SaveCalls());
+    EXPECT_EQ(L"<not found>", Tag(L"INFO/IART"));
+    EXPECT_EQ(L"<not found>", Tag(L"INFO/ICOP"));
+    EXPECT_EQ(L"Kept", Tag(L"INFO/INAM"));
+}
+
+// Long values are kept whole as strings; the copying form cuts them to the
+// 260-character buffer it writes into, and writes nothing beyond it.
+TEST_F(PropertyBagTags, LongValues)
+{
+    std::wstring longValue(300, L'x');
+    for (size_t i = 0; i < longValue.size(); ++i)
+        longValue[i] = static_cast<wchar_t>(L'a' + i % 26);
+    AddPublisher({TextTag(L"INFO/ICMT", longValue)});
+    AddSwitcherAndQueryPins();
+    EXPECT_EQ(longValue, Tag(L"INFO/ICMT"));
+
+    WCHAR buffer[400];
+    for (WCHAR& c : buffer)
+        c = L'#';
+    lstrcpyW(buffer, L"INFO/ICMT");
+    ASSERT_HR(S_OK, Control()->GetSourceProperty(buffer, nullptr));
+    EXPECT_EQ(longValue.substr(0, 259), std::wstring(buffer));
+    for (int i = 260; i < 400; ++i)
+        ASSERT_EQ(L'#', buffer[i]) << "written at " << i;
+}
+
+TEST_F(PropertyBagTags, ValueStopsAtItsFirstNull)
+{
+    AddPublisher({TextTag(L"INFO/ICMT", std::wstring(L"abc\0def", 7))});
+    AddSwitcherAndQueryPins();
+    EXPECT_EQ(L"abc", Tag(L"INFO/ICMT"));
+}
+
+// Without a media property bag class, as on Wine itself, only the stream
+// headers give tags.
+TEST_F(SourceDiscovery, WithoutAMediaPropertyBagClass)
+{
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407});
+    AddFileSource(file);
+    TagPublisher* publisher = AddPublisher({TextTag(L"INFO/INAM", L"Unseen")});
+    AddSwitcherAndQueryPins();
+
+    EXPECT_EQ(0, publisher->SaveCalls());
+    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/INAM", nullptr));
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", nullptr));
+}
+
+}  // namespace
+}  // namespace qxtest
