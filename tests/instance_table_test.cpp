@@ -1,0 +1,202 @@
+// The process-wide table of live switchers and the module's two exports,
+// GetInstanceList and GetInstance, called as other code in the process calls
+// them: found by name with GetProcAddress.
+#include "include/ISwitcherControl.h"
+#include "Unknown.h"
+#include "tests/kit/HResult.h"
+#include "tests/kit/ModuleUnderTest.h"
+#include "tests/kit/PinQueries.h"
+#include "tests/kit/ScopedCom.h"
+#include "tests/kit/SwitcherIds.h"
+#include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSource.h"
+#include "tests/kit/MediaTypes.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+const int kTableSize = 1024;
+
+// A switcher, and, when it is given a file, the graph in which it has found
+// that file's source.
+struct Switcher {
+    ComRef<IBaseFilter> filter;
+    ComRef<ISwitcherControl> control;
+    TestGraph graph;
+    ComRef<TestSource> source;
+};
+
+class InstanceTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_HR(S_OK, com_.Result());
+        module_ = &ModuleUnderTest::Instance();
+        ASSERT_TRUE(module_->Loaded());
+        HMODULE handle = GetModuleHandleW(module_->Path().c_str());
+        ASSERT_TRUE(handle);
+        list_ = reinterpret_cast<PFN_GetInstanceList>(
+            reinterpret_cast<void*>(GetProcAddress(handle, "GetInstanceList")));
+        find_ = reinterpret_cast<PFN_GetInstance>(reinterpret_cast<void*>(GetProcAddress(handle, "GetInstance")));
+        ASSERT_TRUE(list_) << "GetInstanceList is not exported by that name";
+        ASSERT_TRUE(find_) << "GetInstance is not exported by that name";
+        ASSERT_EQ(0u, Listed().size()) << "the table is not empty at the start";
+    }
+    void TearDown() override
+    {
+        switchers_.clear();
+        if (list_)
+            EXPECT_EQ(0u, Listed().size()) << "destroyed filters are still listed";
+        EXPECT_EQ(0, CUnknown::ActiveObjects()) << "test filters still alive";
+        if (module_)
+            EXPECT_HR(S_OK, module_->CanUnloadNow());
+    }
+
+    // A new switcher; with a file, in a graph with a file source for it, and
+    // with its pins asked for, which is when it looks for its source.
+    Switcher* Create(const std::wstring& file = {})
+    {
+        auto s = std::make_unique<Switcher>();
+        HRESULT hr = E_FAIL;
+        s->filter = module_->CreateSwitcher(&hr);
+        EXPECT_HR(S_OK, hr);
+        if (!s->filter)
+            return nullptr;
+        s->control = s->filter.As<ISwitcherControl>(kIidSwitcherControl);
+        if (!file.empty()) {
+            TestSourceOptions options;
+            options.fileName = file;
+            s->source = TestSource::Create({PcmType(44100, 2, 16)}, options);
+            EXPECT_HR(S_OK, s->graph.Create());
+            EXPECT_HR(S_OK, s->graph.Add(s->source.Get(), L"Source"));
+            EXPECT_HR(S_OK, s->graph.Add(s->filter.Get(), L"Switcher"));
+            EXPECT_EQ(2, PinCount(s->filter.Get()));
+        }
+        switchers_.push_back(std::move(s));
+        return switchers_.back().get();
+    }
+    // Releases everything a switcher holds; the filter's last reference must be ours.
+    void Destroy(Switcher* s)
+    {
+        for (size_t i = 0; i < switchers_.size(); i++) {
+            if (switchers_[i].get() != s)
+                continue;
+            s->control.Reset();
+            s->graph.Release();
+            s->source.Reset();
+            EXPECT_EQ(0u, s->filter.ReleaseAndCount()) << "the table holds a reference";
+            switchers_.erase(switchers_.begin() + static_cast<long>(i));
+            return;
+        }
+        ADD_FAILURE() << "not one of this test's switchers";
+    }
+    // The table's non-null entries, by index.
+    std::vector<std::pair<int, ISwitcherControl*>> Listed()
+    {
+        std::vector<std::pair<int, ISwitcherControl*>> listed;
+        ISwitcherControl** table = list_();
+        for (int i = 0; i < kTableSize; i++) {
+            if (table[i])
+                listed.emplace_back(i, table[i]);
+        }
+        return listed;
+    }
+    ISwitcherControl* Entry(int index) { return list_()[index]; }
+
+    ScopedCom com_;
+    ModuleUnderTest* module_ = nullptr;
+    PFN_GetInstanceList list_ = nullptr;
+    PFN_GetInstance find_ = nullptr;
+    std::vector<std::unique_ptr<Switcher>> switchers_;
+};
+
+TEST_F(InstanceTable, ANewFilterTakesTheLowestFreeEntryAndIsFoundByItsFile)
+{
+    Switcher* p = Create(L"C:\\Media\\P.avi");
+    Switcher* q = Create(L"C:\\Media\\Q.avi");
+    Switcher* r = Create(L"C:\\Media\\R.avi");
+    ASSERT_TRUE(p && q && r);
+    EXPECT_EQ(p->control.Get(), Entry(0));
+    EXPECT_EQ(q->control.Get(), Entry(1));
+    EXPECT_EQ(r->control.Get(), Entry(2));
+    EXPECT_EQ(3u, Listed().size());
+
+    Destroy(q);
+    EXPECT_EQ(nullptr, Entry(1));
+    EXPECT_EQ(nullptr, find_(L"C:\\Media\\Q.avi"));
+    Switcher* s = Create(L"C:\\Media\\S.avi");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->control.Get(), Entry(1));
+
+    EXPECT_EQ(p->control.Get(), find_(L"C:\\Media\\P.avi"));
+    EXPECT_EQ(r->control.Get(), find_(L"C:\\Media\\R.avi"));
+    EXPECT_EQ(s->control.Get(), find_(L"C:\\Media\\S.avi"));
+}
+
+TEST_F(InstanceTable, TwoFiltersOfOneFileGiveTheLowerEntry)
+{
+    const wchar_t* file = L"C:\\Media\\Shared.avi";
+    Switcher* first = Create(file);
+    Switcher* second = Create(file);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->control.Get(), find_(file));
+    Destroy(first);
+    EXPECT_EQ(second->control.Get(), find_(file));
+}
+
+TEST_F(InstanceTable, OnlyTheExactPathOfADiscoveredSourceFindsAFilter)
+{
+    Switcher* found = Create(L"C:\\Media\\Exact.avi");
+    Switcher* searching = Create();  // in no graph: it has no source to find
+    ASSERT_TRUE(found && searching);
+    EXPECT_EQ(2u, Listed().size());
+    const wchar_t* misses[] = {L"c:\\media\\exact.avi", L"C:\\MEDIA\\EXACT.AVI", L"C:/Media/Exact.avi",
+                               L"C:\\Media\\Exact.av", L"C:\\Media\\Exact.avi ", L""};
+    for (const wchar_t* miss : misses)
+        EXPECT_EQ(nullptr, find_(miss)) << std::string(miss, miss + wcslen(miss));
+    EXPECT_EQ(nullptr, find_(nullptr));
+    EXPECT_EQ(found->control.Get(), find_(L"C:\\Media\\Exact.avi"));
+}
+
+TEST_F(InstanceTable, TheFilterPastTheLastEntryWorksUnlistedUntilAnEntryIsFree)
+{
+    for (int i = 0; i < kTableSize; i++)
+        ASSERT_TRUE(Create()) << "filter " << i;
+    Switcher* unlisted = Create();
+    ASSERT_TRUE(unlisted);
+
+    std::vector<std::pair<int, ISwitcherControl*>> listed = Listed();
+    ASSERT_EQ(static_cast<size_t>(kTableSize), listed.size());
+    std::set<ISwitcherControl*> distinct;
+    for (const auto& entry : listed) {
+        distinct.insert(entry.second);
+        EXPECT_NE(unlisted->control.Get(), entry.second);
+    }
+    EXPECT_EQ(static_cast<size_t>(kTableSize), distinct.size());
+    EXPECT_EQ(2, PinCount(unlisted->filter.Get())) << "an unlisted filter works as any other";
+
+    // Its end leaves the table alone.
+    Destroy(unlisted);
+    EXPECT_EQ(static_cast<size_t>(kTableSize), Listed().size());
+
+    ISwitcherControl* freed = Entry(500);
+    for (const auto& s : switchers_) {
+        if (s->control.Get() == freed) {
+            Destroy(s.get());
+            break;
+        }
+    }
+    ASSERT_EQ(nullptr, Entry(500));
+    Switcher* next = Create();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->control.Get(), Entry(500));
+}
+
+}  // namespace
+}  // namespace qxtest
