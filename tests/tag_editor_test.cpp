@@ -3,6 +3,7 @@
 // track. It changes exactly the language words, and every refusal leaves the
 // file byte for byte as it was.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,50 @@ struct EditorRun {
     DWORD exitCode = 0xFFFFFFFF;
     std::string output;
 };
+
+struct WindowSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchEditorBox(HWND window, LPARAM context)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t caption[64] = {};
+    GetWindowTextW(window, caption, 64);
+    if (owner == search->processId && std::wstring(caption) == L"QXAVILNG" && IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The editor's message box, once it shows, or null after the time given.
+HWND WaitForEditorBox(HANDLE process, DWORD timeoutMs)
+{
+    WindowSearch search = {GetProcessId(process), nullptr};
+    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+        EnumWindows(MatchEditorBox, reinterpret_cast<LPARAM>(&search));
+        if (search.found || WaitForSingleObject(process, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    return search.found;
+}
+
+// Started as the save prompt starts it: through the shell, hidden.
+HANDLE StartHidden(const std::wstring& editor, const std::wstring& parameters)
+{
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = GetDesktopWindow();
+    info.lpFile = editor.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = SW_HIDE;
+    return ShellExecuteExW(&info) ? info.hProcess : nullptr;
+}
 
 class TagEditorTest : public ::testing::Test {
 protected:
@@ -286,6 +331,41 @@ TEST_F(TagEditorTest, FileInUseIsRefused)
     EXPECT_EQ(4u, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("in use")) << run.output;
     EXPECT_EQ(before, ReadBytes(movie));
+}
+
+TEST_F(TagEditorTest, StartedHiddenItShowsARefusalInAMessageBox)
+{
+    // Hidden, its console shows nothing: the user learns of a refusal from a box.
+    std::wstring missing = PathOf(L"gone.avi");
+    HANDLE process = StartHidden(m_editor, Parameters(missing, {9, 9, 12}));
+    ASSERT_NE(nullptr, process);
+    HWND box = WaitForEditorBox(process, 20000);
+    EXPECT_NE(nullptr, box) << "no message box";
+    if (box) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);   // a message box's text control
+        EXPECT_NE(std::string::npos, Utf8(text).find("no such file")) << Utf8(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_EQ(2u, code);
+}
+
+TEST_F(TagEditorTest, StartedHiddenItSavesWithoutAWord)
+{
+    std::wstring movie = WriteMovie(L"hidden save.avi");
+    HANDLE process = StartHidden(m_editor, Parameters(movie, {12, 9, 12}));
+    ASSERT_NE(nullptr, process);
+    EXPECT_EQ(nullptr, WaitForEditorBox(process, 20000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ((std::vector<uint16_t>{12, 9, 12}), LanguageWords(ReadBytes(movie)));
 }
 
 TEST_F(TagEditorTest, FileClosedByThePlayerWhileTheEditorWaitsIsSaved)
