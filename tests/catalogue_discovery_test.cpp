@@ -3,6 +3,7 @@
 // file's first 4096 bytes and the tags that the graph's filters publish
 // through media property bags.
 #include "tests/kit/CatalogueFixture.h"
+#include "tests/kit/TaskMemoryWatch.h"
 #include "tools/avi/AviWriter.h"
 #include <fstream>
 
@@ -90,6 +91,37 @@ TEST_F(SourceDiscovery, PathIsTheFileSourcesOwn)
     LPCWSTR path = nullptr;
     ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
     ASSERT_NE(nullptr, path);
+    EXPECT_STREQ(kMoviePath, path);
+}
+
+// The path string the file source hands out is the filter's: freed when the
+// filter goes, and not before.
+class SourcePathOwnership : public CatalogueTest {
+protected:
+    void TearDown() override
+    {
+        CatalogueTest::TearDown();
+        EXPECT_TRUE(path_ && watch_.WasFreed(path_)) << "the source path outlived the filter";
+        watch_.Stop();
+    }
+
+    TaskMemoryWatch watch_;
+    const void* path_ = nullptr;
+};
+
+TEST_F(SourcePathOwnership, FreedWithTheFilter)
+{
+    ASSERT_HR(S_OK, watch_.Result());
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes = MovieBytes(false, 0, {0x409});
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    LPCWSTR path = nullptr;
+    ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
+    path_ = path;
+    ConnectTracks(1);
+    EXPECT_FALSE(watch_.WasFreed(path_));
     EXPECT_STREQ(kMoviePath, path);
 }
 
