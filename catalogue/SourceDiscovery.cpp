@@ -113,14 +113,18 @@ void AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
 // The source path, wide first: the instance lookup reads the wide path of a
 // filter whose ANSI path is not empty, so the ANSI path appears last, and its
 // first character last of all.
-void StoreSourcePath(CSwitcherFilter* filter, LPOLESTR path)
+// A path without an ANSI form would leave discovery looking as if it had
+// found nothing: such a source is passed over, and false returned.
+bool StoreSourcePath(CSwitcherFilter* filter, LPOLESTR path)
 {
-    filter->m_pwszSourcePath = path;
     char ansi[TEXT_CHARS];
-    WideToAnsi(path, ansi, TEXT_CHARS);
-    lstrcpynA(filter->m_szSourcePath + 1, ansi[0] ? ansi + 1 : "", TEXT_CHARS - 1);
+    if (WideToAnsi(path, ansi, TEXT_CHARS) == 0)
+        return false;
+    filter->m_pwszSourcePath = path;
+    lstrcpynA(filter->m_szSourcePath + 1, ansi + 1, TEXT_CHARS - 1);
     MemoryBarrier();
     filter->m_szSourcePath[0] = ansi[0];
+    return true;
 }
 
 // The file source's current file, or null. The caller frees it with CoTaskMemFree.
@@ -163,9 +167,11 @@ bool CSwitcherFilter::DiscoverSource()
         LPOLESTR path = CurrentFile(filter);
         if (path) {
             // The path is the filter's from now on; the destructor frees it.
-            StoreSourcePath(this, path);
-            LoadStreamHeaderTags(this, filter);
-            found = true;
+            found = StoreSourcePath(this, path);
+            if (found)
+                LoadStreamHeaderTags(this, filter);
+            else
+                CoTaskMemFree(path);
         }
         filter->Release();
         filter = nullptr;
