@@ -1,0 +1,63 @@
+#include "tests/kit/ToneMovie.h"
+#include <windows.h>
+
+namespace qxtest {
+
+namespace {
+
+std::string Ansi(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return {};
+    std::string ansi(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &ansi[0], length, nullptr, nullptr);
+    ansi.resize(static_cast<size_t>(length - 1));
+    return ansi;
+}
+
+avi::AudioTrack Track(uint32_t rate, uint16_t channels, double toneHz)
+{
+    avi::AudioTrack track;
+    track.sampleRate = rate;
+    track.channels = channels;
+    track.bitsPerSample = 16;
+    track.toneHz = toneHz;
+    return track;
+}
+
+}  // namespace
+
+ToneMovie::ToneMovie(std::vector<avi::AudioTrack> tracks, double seconds) : m_tracks(std::move(tracks)), m_seconds(seconds)
+{
+    avi::Movie movie;
+    movie.seconds = seconds;
+    movie.audio = m_tracks;
+    m_written = avi::WriteAviFile(Ansi(Path()), movie);
+}
+
+ToneMovie::~ToneMovie()
+{
+    DeleteFileW(Path().c_str());
+}
+
+const avi::AudioTrack* ToneMovie::TrackWithFormat(const AM_MEDIA_TYPE& mt) const
+{
+    if (mt.majortype != MEDIATYPE_Audio || mt.subtype != MEDIASUBTYPE_PCM || mt.formattype != FORMAT_WaveFormatEx ||
+        !mt.pbFormat || mt.cbFormat < sizeof(WAVEFORMATEX))
+        return nullptr;
+    const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+    for (const avi::AudioTrack& track : m_tracks) {
+        if (format->nSamplesPerSec == track.sampleRate && format->nChannels == track.channels &&
+            format->wBitsPerSample == track.bitsPerSample)
+            return &track;
+    }
+    return nullptr;
+}
+
+std::vector<avi::AudioTrack> ThreeDistinctTracks()
+{
+    return {Track(44100, 2, 300.0), Track(22050, 1, 700.0), Track(32000, 2, 1500.0)};
+}
+
+}  // namespace qxtest
