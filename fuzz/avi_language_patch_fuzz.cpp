@@ -6,7 +6,8 @@
 //   bytes 2-5  the default track's identifier, little-endian
 //   bytes 6-7  the first track's identifier; track i adds i * 0x0101, and
 //              the default's high half rides along, for the patch to mask off
-// Invariants: the walk reads and writes only inside the file, the file's size
+// Invariants: the walk reads and writes only inside the file and reads
+// nothing past its RIFF chunk, the file's size
 // never changes, only the language words' bytes may change, a refusal changes
 // nothing, and a patched file walks to the same layout with the new words.
 #include <cstddef>
@@ -51,6 +52,8 @@ public:
     {
         FUZZ_CHECK(offset <= data.size() && bytes <= data.size() - offset);
         std::memcpy(buffer, data.data() + offset, bytes);
+        if (offset + bytes > readEnd)
+            readEnd = offset + bytes;
         return true;
     }
 
@@ -71,6 +74,7 @@ public:
     size_t failFrom = SIZE_MAX;
     size_t failUntil = SIZE_MAX;
     std::vector<uint64_t> writeOffsets;
+    uint64_t readEnd = 0;   // one past the last byte read
 };
 
 // Every word of a layout, the first video header's last.
@@ -119,6 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     AviHeaderLayout layout;
     LayoutError layoutError = ReadAviHeaderLayout(probe, &layout);
     FUZZ_CHECK(probe.writeOffsets.empty());
+    // Nothing past the RIFF chunk is read, whatever the chunks inside it claim.
+    if (original.size() >= 12) {
+        uint64_t riffEnd = 8 + (static_cast<uint64_t>(Le16(&original[4])) | static_cast<uint64_t>(Le16(&original[6])) << 16);
+        FUZZ_CHECK(probe.readEnd <= (riffEnd > 12 ? riffEnd : 12));
+    }
     FUZZ_CHECK(avilng::DescribeLayoutError(layoutError)[0] != '\0');
     const std::vector<LanguageWord> words = Words(layout);
     FUZZ_CHECK(layout.streams >= words.size());

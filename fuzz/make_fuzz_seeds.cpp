@@ -92,6 +92,15 @@ Bytes CutWithRiffSize(const Bytes& file, size_t size)
     return cut;
 }
 
+// The RIFF header and the header list alone, the RIFF size made to end with
+// the list: every size at its limit, one byte from running past the file.
+Bytes HeadersOnly(const Bytes& file)
+{
+    uint32_t hdrl = static_cast<uint32_t>(file[16]) | static_cast<uint32_t>(file[17]) << 8 |
+                    static_cast<uint32_t>(file[18]) << 16 | static_cast<uint32_t>(file[19]) << 24;
+    return CutWithRiffSize(file, 12 + 8 + hdrl);
+}
+
 // The avi_language_patch target's control block (see its source) before a file.
 Bytes Control(uint8_t flags, uint8_t failingWrite, uint32_t defaultId, uint16_t firstTrackId, const Bytes& file)
 {
@@ -136,6 +145,7 @@ int main(int argc, char** argv)
         {"avi_language_patch", "restore_fails", Control(0x30, 1, 0x0410, 0x0411, a)},
         {"avi_language_patch", "one_id_too_few", Control(0x06, 0, 0x0409, 0x0409, b)},
         {"avi_language_patch", "size_unknown", Control(0x01, 0, 0x0409, 0x0409, a)},
+        {"avi_language_patch", "headers_only", Control(0, 0, 0x0409, 0x0407, HeadersOnly(a))},
         {"avi_language_patch", "cut_riff_past_end", Control(0, 0, 0x0409, 0x0409, Cut(a, 0x120))},
         {"avi_language_patch", "cut_in_stream_list", Control(0, 0, 0x0409, 0x0409, CutWithRiffSize(a, 0x120))},
         {"number_text", "decimal", Text("  -2147483648")},
