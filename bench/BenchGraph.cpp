@@ -44,6 +44,14 @@ bool BenchGraph::Add(IBaseFilter* filter, const wchar_t* name)
     return SUCCEEDED(hr) ? true : Fail("AddFilter", hr);
 }
 
+bool BenchGraph::Remove(IBaseFilter* filter)
+{
+    if (!m_graph || !filter)
+        return Fail("a filter to remove is missing", E_POINTER);
+    HRESULT hr = m_graph.Builder()->RemoveFilter(filter);
+    return SUCCEEDED(hr) ? true : Fail("RemoveFilter", hr);
+}
+
 bool BenchGraph::Connect(IPin* output, IPin* input, const char* what)
 {
     if (!output || !input)

@@ -32,6 +32,8 @@ public:
     // as fast as the samples are pushed.
     bool RemoveClock();
     bool Add(IBaseFilter* filter, const wchar_t* name);
+    // Out of the graph, disconnected on the way.
+    bool Remove(IBaseFilter* filter);
     bool Connect(IPin* output, IPin* input, const char* what);
     bool Run();
     void Stop() { m_graph.Stop(); }

@@ -95,17 +95,23 @@ RunSettings RunSettings::FromEnvironment()
     return settings;
 }
 
-int Comparison::Add(std::string name, Work run)
+int Comparison::Add(std::string name, Work run, Prepare prepare)
 {
     Variant variant;
     variant.name = std::move(name);
     variant.run = std::move(run);
+    variant.prepare = std::move(prepare);
     m_variants.push_back(std::move(variant));
     return static_cast<int>(m_variants.size() - 1);
 }
 
 bool Comparison::TimeOnce(Variant& variant, long iterations, double* ms, std::string* why)
 {
+    if (variant.prepare && !variant.prepare()) {
+        if (why)
+            *why = variant.name + ": could not be prepared";
+        return false;
+    }
     double before = NowMs();
     bool ok = variant.run(iterations);
     double after = NowMs();
@@ -121,15 +127,16 @@ bool Comparison::TimeOnce(Variant& variant, long iterations, double* ms, std::st
 long Comparison::Calibrate(double roundMs, std::string* why)
 {
     // Doubling on the first variant until one call takes a tenth of a round,
-    // then scaled up: a round stays well above the timer's resolution.
-    long iterations = 16;
+    // then scaled up: a round stays well above the timer's resolution. Work
+    // slower than a round gets one iteration per round.
+    long iterations = 1;
     for (;;) {
         double ms = 0.0;
         if (!TimeOnce(m_variants.front(), iterations, &ms, why))
             return 0;
         if (ms >= roundMs / 10.0 || iterations >= (1L << 26)) {
             double scaled = static_cast<double>(iterations) * roundMs / std::max(ms, 0.001);
-            return std::max(16L, static_cast<long>(std::min(scaled, static_cast<double>(1L << 28))));
+            return std::max(1L, static_cast<long>(std::min(scaled, static_cast<double>(1L << 28))));
         }
         iterations *= 2;
     }
@@ -143,9 +150,12 @@ bool Comparison::Run(const RunSettings& settings, std::string* why)
         return false;
     }
     double ms = 0.0;
-    // Warm-up: first calls fault pages in and fill caches.
+    // Warm-up: first calls fault pages in and fill caches; quick work gets
+    // a few more.
     for (Variant& variant : m_variants) {
-        if (!TimeOnce(variant, 64, &ms, why))
+        if (!TimeOnce(variant, 1, &ms, why))
+            return false;
+        if (ms * 64 < settings.roundMs && !TimeOnce(variant, 64, &ms, why))
             return false;
     }
     m_iterations = Calibrate(settings.roundMs, why);

@@ -62,8 +62,12 @@ public:
     // units names the work in the plural ("samples"), unit one piece of it.
     Comparison(std::string units, std::string unit) : m_units(std::move(units)), m_unit(std::move(unit)) {}
 
+    // Brings the process into a variant's state (a registration, say) before
+    // each of its rounds, outside the time measured.
+    using Prepare = std::function<bool()>;
+
     // The first variant added is the one the iteration count is calibrated on.
-    int Add(std::string name, Work run);
+    int Add(std::string name, Work run, Prepare prepare = nullptr);
 
     // Warms every variant up, calibrates, runs the rounds. False with a reason
     // when a variant reported failure.
@@ -90,6 +94,7 @@ private:
     struct Variant {
         std::string name;
         Work run;
+        Prepare prepare;
         std::vector<double> roundMs;
     };
 
