@@ -1,0 +1,121 @@
+// Several tracks into the switcher, one passing and the others refused,
+// against the same tracks each into a null sink of its own. Refusing a
+// sample must cost less than rendering it, so the switcher's graph may not
+// be the slower one. As in the accepted-path bench, once with a fresh
+// allocator buffer per sample (a real upstream's work, which under Wine
+// dwarfs both) and once with one buffer per track sent again and again.
+#include "bench/BenchGraph.h"
+#include "bench/BenchKit.h"
+#include "tests/kit/ScopedCom.h"
+#include <vector>
+
+using namespace qxbench;
+using qxtest::ComRef;
+
+namespace {
+
+struct SwitchedTracks {
+    BenchGraph graph;
+    ComRef<FlatOutSource> source;
+    ComRef<IBaseFilter> switcher;
+    ComRef<NullSink> sink;
+    int tracks = 0;
+
+    bool Build(int trackCount)
+    {
+        tracks = trackCount;
+        source = FlatOutSource::Create(tracks, BenchPcmType(), kBenchSampleBytes);
+        sink = NullSink::Create();
+        if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source") ||
+            !graph.Add(sink.Get(), L"Null sink"))
+            return false;
+        switcher = graph.AddSwitcher(L"Switcher");
+        if (!switcher || !graph.ConnectTracks(source.Get(), switcher.Get()))
+            return false;
+        if (!graph.Connect(graph.OutputOf(switcher.Get(), "the switcher").Get(), sink->InputRef().Get(),
+                           "switcher to sink"))
+            return false;
+        // The first delivered sample carries the media type: a fresh one.
+        return graph.Run() && source->PushAll(1) && source->HoldBuffers();
+    }
+
+    // Track 1 passes, every other one is refused, each sample exactly once.
+    bool Push(long count, bool held)
+    {
+        source->ResetCounts();
+        sink->Input()->ResetCount();
+        if (!(held ? source->PushAllHeld(count) : source->PushAll(count)))
+            return false;
+        return source->Accepted() == count && source->Refused() == count * (tracks - 1) &&
+               sink->Input()->Received() == count;
+    }
+};
+
+struct RenderedTracks {
+    BenchGraph graph;
+    ComRef<FlatOutSource> source;
+    std::vector<ComRef<NullSink>> sinks;
+    int tracks = 0;
+
+    bool Build(int trackCount)
+    {
+        tracks = trackCount;
+        source = FlatOutSource::Create(tracks, BenchPcmType(), kBenchSampleBytes);
+        if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source"))
+            return false;
+        for (int i = 0; i < tracks; i++) {
+            sinks.push_back(NullSink::Create());
+            std::wstring name = L"Null sink " + std::to_wstring(i + 1);
+            if (!graph.Add(sinks.back().Get(), name.c_str()) ||
+                !graph.Connect(source->PinRef(i).Get(), sinks.back()->InputRef().Get(), "track to its sink"))
+                return false;
+        }
+        return graph.Run() && source->HoldBuffers();
+    }
+
+    bool Push(long count, bool held)
+    {
+        source->ResetCounts();
+        if (!(held ? source->PushAllHeld(count) : source->PushAll(count)))
+            return false;
+        return source->Accepted() == count * tracks;
+    }
+};
+
+// false when the graphs could not be built or run: the figure line says why.
+bool Measure(int tracks, bool held, const Aim& aim, const RunSettings& settings)
+{
+    std::string name = Format("%s%d tracks: switcher (1 passes) vs %d null sinks", held ? "delivery only: " : "",
+                              tracks, tracks);
+    SwitchedTracks switched;
+    RenderedTracks rendered;
+    if (!switched.Build(tracks) || !rendered.Build(tracks)) {
+        PrintFigure(FailedFigure(name, aim, !switched.graph.Ok() ? switched.graph.Error() : rendered.graph.Error()));
+        return false;
+    }
+    Comparison c("sets (a sample on every track)", "set");
+    int s = c.Add("switcher", [&](long n) { return switched.Push(n, held); });
+    int r = c.Add("null sinks", [&](long n) { return rendered.Push(n, held); });
+    std::string why;
+    if (!c.Run(settings, &why)) {
+        PrintFigure(FailedFigure(name, aim, why));
+        return false;
+    }
+    PrintFigure(c.MakeFigure(name, s, r, aim));
+    return true;
+}
+
+}  // namespace
+
+int main()
+{
+    qxtest::ScopedCom com;
+    RunSettings settings = RunSettings::FromEnvironment();
+    bool ok = true;
+    // Eight tracks: the later issue's figure, held to the same aim.
+    for (int tracks : {4, 8}) {
+        for (bool held : {false, true})
+            ok = Measure(tracks, held, Aim::AtMost(1.00), settings) && ok;
+    }
+    return ok ? 0 : 1;
+}
