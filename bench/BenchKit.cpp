@@ -215,9 +215,12 @@ std::string Comparison::Detail(int a, int b) const
     double ma = MedianMs(a), mb = MedianMs(b);
     // From the paired ratio, so that it agrees with the figure.
     double extraNs = (Ratio(a, b) - 1.0) * mb * 1e6 / static_cast<double>(std::max(m_iterations, 1L));
-    return Format("%s %.2f ms / %s %.2f ms, %d rounds of %ld %s, ratio +-%.1f %%; %+.1f ns per %s",
-                  Name(a).c_str(), ma, Name(b).c_str(), mb, m_rounds, m_iterations, m_units.c_str(),
-                  RatioUncertainty(a, b) * 100.0, extraNs, m_unit.c_str());
+    std::string extra = std::fabs(extraNs) < 1e4   ? Format("%+.1f ns", extraNs)
+                        : std::fabs(extraNs) < 1e7 ? Format("%+.1f us", extraNs / 1e3)
+                                                   : Format("%+.1f ms", extraNs / 1e6);
+    return Format("%s %.2f ms / %s %.2f ms, %d rounds of %ld %s, ratio +-%.1f %%; %s per %s", Name(a).c_str(), ma,
+                  Name(b).c_str(), mb, m_rounds, m_iterations, m_units.c_str(), RatioUncertainty(a, b) * 100.0,
+                  extra.c_str(), m_unit.c_str());
 }
 
 Figure Comparison::MakeFigure(const std::string& name, int a, int b, const Aim& aim) const
