@@ -74,7 +74,12 @@ HRESULT CSwitcherFilter::StartStreaming()
 
     if (!m_pMuteInput.load(std::memory_order_relaxed))
         m_pMuteInput.store(m_ExtraInputs.GetTail(), std::memory_order_relaxed);
-    m_bPrimePending.store(m_pDefaultInput == m_pMuteInput.load(std::memory_order_relaxed) ? TRUE : FALSE,
+    // Whenever a start finds no track to play, the renderer needs its one sample:
+    // at the first start that is a default beyond the tracks, later also a switch
+    // to the mute input, which restarts the graph through here.
+    m_bPrimePending.store(m_pActiveInput.load(std::memory_order_relaxed) == m_pMuteInput.load(std::memory_order_relaxed)
+                              ? TRUE
+                              : FALSE,
                           std::memory_order_relaxed);
     m_bStreamingStarted = TRUE;
     return S_OK;
