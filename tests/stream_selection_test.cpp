@@ -346,16 +346,26 @@ TEST_F(StreamSelection, EnablingTheMuteEntrySilencesTheOutputUntilATrackIsEnable
     EXPECT_EQ(2, ActiveEntry());
     EXPECT_EQ(0u, ReadEntry(select_.Get(), 0).flags);
     EXPECT_EQ(kEnabledExclusive, ReadEntry(select_.Get(), 2).flags);
-    EXPECT_HR(E_NOINTERFACE, source_->Push(0, bytes.data(), 400, 0, 10000));
+    // The first input's next sample primes the renderer: one byte at time 0.
     EXPECT_HR(E_NOINTERFACE, source_->Push(1, bytes.data(), 400, 0, 10000));
-    EXPECT_TRUE(sink_->Samples().empty());
-
-    ASSERT_HR(S_OK, select_->Enable(0, AMSTREAMSELECTENABLE_ENABLE));
-    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 10000, 20000));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
+    for (int pin : {0, 1, 0})
+        EXPECT_HR(E_NOINTERFACE, source_->Push(pin, bytes.data(), 400, 10000, 20000));
     std::vector<ReceivedSample> samples = sink_->Samples();
     ASSERT_EQ(1u, samples.size());
-    ASSERT_TRUE(samples[0].hasMediaType);
-    EXPECT_TRUE(MediaTypesEqual(stereo44_, samples[0].mediaType));
+    EXPECT_EQ(1u, samples[0].bytes.size());
+    EXPECT_EQ(0, samples[0].start);
+    EXPECT_EQ(1, samples[0].stop);
+
+    ASSERT_HR(S_OK, select_->Enable(0, AMSTREAMSELECTENABLE_ENABLE));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 20000, 30000));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 30000, 40000));
+    samples = sink_->Samples();
+    ASSERT_EQ(3u, samples.size());
+    EXPECT_EQ(400u, samples[1].bytes.size());
+    ASSERT_TRUE(samples[1].hasMediaType);
+    EXPECT_TRUE(MediaTypesEqual(stereo44_, samples[1].mediaType));
+    EXPECT_FALSE(samples[2].hasMediaType);
 }
 
 TEST_F(StreamSelection, EnableOnAPausedGraphEndsPaused)
