@@ -1,0 +1,241 @@
+#include "tests/kit/SplitterGraph.h"
+#include "tests/kit/PinQueries.h"
+#include <mmreg.h>
+
+namespace qxtest {
+
+namespace {
+
+// qedit's classes; the platform headers declare their interfaces only.
+const CLSID kClsidSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const CLSID kClsidNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+
+HRESULT Step(HRESULT hr, const char* what, std::string* failedStep)
+{
+    if (FAILED(hr) && failedStep)
+        *failedStep = what;
+    return hr;
+}
+
+ComRef<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    for (const ComRef<IPin>& pin : EnumeratePins(filter)) {
+        if (PinDirection(pin.Get()) == direction)
+            return pin;
+    }
+    return {};
+}
+
+// The wave layout an output pin offers first, when it offers audio.
+bool OfferedLayout(IPin* pin, WaveLayout* layout)
+{
+    ComRef<IEnumMediaTypes> types;
+    if (FAILED(pin->EnumMediaTypes(types.Put())) || !types)
+        return false;
+    AM_MEDIA_TYPE* mt = nullptr;
+    bool found = false;
+    while (!found && types->Next(1, &mt, nullptr) == S_OK) {
+        if (mt->majortype == MEDIATYPE_Audio && mt->formattype == FORMAT_WaveFormatEx &&
+            mt->cbFormat >= sizeof(PCMWAVEFORMAT) && mt->pbFormat) {
+            const WAVEFORMATEX* wave = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat);
+            layout->sampleRate = wave->nSamplesPerSec;
+            layout->channels = wave->nChannels;
+            found = true;
+        }
+        DeleteMediaType(mt);
+    }
+    return found;
+}
+
+bool OffersVideo(IPin* pin)
+{
+    ComRef<IEnumMediaTypes> types;
+    if (FAILED(pin->EnumMediaTypes(types.Put())) || !types)
+        return false;
+    AM_MEDIA_TYPE* mt = nullptr;
+    bool video = false;
+    while (!video && types->Next(1, &mt, nullptr) == S_OK) {
+        video = mt->majortype == MEDIATYPE_Video;
+        DeleteMediaType(mt);
+    }
+    return video;
+}
+
+}  // namespace
+
+HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, const std::vector<WaveLayout>& tracks,
+                             std::string* failedStep)
+{
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  m_graph.PutVoid());
+    if (FAILED(Step(hr, "filter graph", failedStep)))
+        return hr;
+    m_control = m_graph.As<IMediaControl>(IID_IMediaControl);
+    m_seeking = m_graph.As<IMediaSeeking>(IID_IMediaSeeking);
+    if (!m_control || !m_seeking)
+        return Step(E_NOINTERFACE, "graph control and seeking", failedStep);
+
+    hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_reader.PutVoid());
+    if (FAILED(Step(hr, "File Source (Async)", failedStep)))
+        return hr;
+    ComRef<IFileSourceFilter> load = m_reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
+    hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
+    if (FAILED(Step(hr, "loading the file", failedStep)))
+        return hr;
+    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_splitter.PutVoid());
+    if (FAILED(Step(hr, "AVI splitter", failedStep)))
+        return hr;
+    hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          m_grabberFilter.PutVoid());
+    if (FAILED(Step(hr, "Sample Grabber", failedStep)))
+        return hr;
+    m_grabber = m_grabberFilter.As<ISampleGrabber>(IID_ISampleGrabber);
+    hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_renderer.PutVoid());
+    if (FAILED(Step(hr, "Null Renderer", failedStep)))
+        return hr;
+    if (!m_grabber)
+        return Step(E_NOINTERFACE, "ISampleGrabber", failedStep);
+
+    // The file source first, so that the switcher finds it when its pins are asked for.
+    struct Named {
+        IBaseFilter* filter;
+        const wchar_t* name;
+    };
+    const Named filters[] = {{m_reader.Get(), L"Reader"},
+                             {m_splitter.Get(), L"AVI Splitter"},
+                             {switcher, L"Switcher"},
+                             {m_grabberFilter.Get(), L"Sample Grabber"},
+                             {m_renderer.Get(), L"Null Renderer"}};
+    for (const Named& f : filters) {
+        hr = m_graph->AddFilter(f.filter, f.name);
+        if (FAILED(Step(hr, "adding a filter", failedStep)))
+            return hr;
+    }
+
+    ComRef<IPin> readerOut = FirstPin(m_reader.Get(), PINDIR_OUTPUT);
+    ComRef<IPin> splitterIn = FirstPin(m_splitter.Get(), PINDIR_INPUT);
+    if (!readerOut || !splitterIn)
+        return Step(E_UNEXPECTED, "reader and splitter pins", failedStep);
+    hr = m_graph->ConnectDirect(readerOut.Get(), splitterIn.Get(), nullptr);
+    if (FAILED(Step(hr, "reader to splitter", failedStep)))
+        return hr;
+
+    std::vector<ComRef<IPin>> splitterOuts;
+    for (const ComRef<IPin>& pin : EnumeratePins(m_splitter.Get())) {
+        if (PinDirection(pin.Get()) == PINDIR_OUTPUT)
+            splitterOuts.push_back(pin);
+    }
+    for (const WaveLayout& track : tracks) {
+        ComRef<IPin> stream;
+        for (const ComRef<IPin>& pin : splitterOuts) {
+            WaveLayout offered = {};
+            if (!IsConnected(pin.Get()) && OfferedLayout(pin.Get(), &offered) &&
+                offered.sampleRate == track.sampleRate && offered.channels == track.channels) {
+                stream = pin;
+                break;
+            }
+        }
+        if (!stream)
+            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
+        // The switcher's last pin is its free input once the first is connected.
+        ComRef<IPin> free = LastPin(switcher);
+        if (!free || PinDirection(free.Get()) != PINDIR_INPUT)
+            free = PinAt(switcher, 0);
+        hr = free ? m_graph->ConnectDirect(stream.Get(), free.Get(), nullptr) : E_UNEXPECTED;
+        if (FAILED(Step(hr, "splitter to switcher", failedStep)))
+            return hr;
+    }
+
+    // The video, when the file has any, plays on a renderer of its own and keeps
+    // the graph's time while no audio passes, as a player's video renderer does.
+    for (const ComRef<IPin>& pin : splitterOuts) {
+        if (IsConnected(pin.Get()) || !OffersVideo(pin.Get()))
+            continue;
+        hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              m_videoRenderer.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = m_graph->AddFilter(m_videoRenderer.Get(), L"Video Renderer");
+        ComRef<IPin> videoIn = FirstPin(m_videoRenderer.Get(), PINDIR_INPUT);
+        if (SUCCEEDED(hr))
+            hr = videoIn ? m_graph->ConnectDirect(pin.Get(), videoIn.Get(), nullptr) : E_UNEXPECTED;
+        if (FAILED(Step(hr, "splitter to video renderer", failedStep)))
+            return hr;
+        break;
+    }
+
+    AM_MEDIA_TYPE pcm = {};
+    pcm.majortype = MEDIATYPE_Audio;
+    pcm.subtype = MEDIASUBTYPE_PCM;
+    hr = m_grabber->SetMediaType(&pcm);
+    if (SUCCEEDED(hr))
+        hr = m_grabber->SetBufferSamples(FALSE);
+    if (SUCCEEDED(hr))
+        hr = m_grabber->SetCallback(&m_log, 0);  // 0: SampleCB, with the sample itself
+    if (FAILED(Step(hr, "grabber set-up", failedStep)))
+        return hr;
+    ComRef<IPin> output = FindPinById(switcher, L"Output");
+    ComRef<IPin> grabberIn = FirstPin(m_grabberFilter.Get(), PINDIR_INPUT);
+    ComRef<IPin> grabberOut = FirstPin(m_grabberFilter.Get(), PINDIR_OUTPUT);
+    ComRef<IPin> rendererIn = FirstPin(m_renderer.Get(), PINDIR_INPUT);
+    if (!output || !grabberIn || !grabberOut || !rendererIn)
+        return Step(E_UNEXPECTED, "output, grabber and renderer pins", failedStep);
+    hr = m_graph->ConnectDirect(output.Get(), grabberIn.Get(), nullptr);
+    if (FAILED(Step(hr, "switcher to grabber", failedStep)))
+        return hr;
+    hr = m_graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr);
+    return Step(hr, "grabber to renderer", failedStep);
+}
+
+HRESULT SplitterGraph::WaitForState()
+{
+    OAFilterState state;
+    return m_control->GetState(10000, &state);
+}
+
+HRESULT SplitterGraph::Run()
+{
+    if (!m_control)
+        return E_UNEXPECTED;
+    HRESULT hr = m_control->Run();
+    return hr == S_FALSE ? WaitForState() : hr;
+}
+
+HRESULT SplitterGraph::Pause()
+{
+    if (!m_control)
+        return E_UNEXPECTED;
+    HRESULT hr = m_control->Pause();
+    return hr == S_FALSE ? WaitForState() : hr;
+}
+
+HRESULT SplitterGraph::Stop()
+{
+    return m_control ? m_control->Stop() : E_UNEXPECTED;
+}
+
+LONGLONG SplitterGraph::Position() const
+{
+    LONGLONG position = -1;
+    if (!m_seeking || FAILED(m_seeking->GetCurrentPosition(&position)))
+        return -1;
+    return position;
+}
+
+void SplitterGraph::Release()
+{
+    if (m_control)
+        m_control->Stop();
+    if (m_grabber)
+        m_grabber->SetCallback(nullptr, 0);
+    m_grabber.Reset();
+    m_seeking.Reset();
+    m_control.Reset();
+    m_graph.Reset();
+    m_reader.Reset();
+    m_splitter.Reset();
+    m_grabberFilter.Reset();
+    m_renderer.Reset();
+    m_videoRenderer.Reset();
+}
+
+}  // namespace qxtest
