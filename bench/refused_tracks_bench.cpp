@@ -107,6 +107,28 @@ bool Measure(int tracks, bool held, const Aim& aim, const RunSettings& settings)
 
 }  // namespace
 
+// Two identical graphs of null sinks against each other: how far from 1.00
+// a figure with fresh buffers strays when nothing differs.
+bool MeasureNoiseFloor(int tracks, const RunSettings& settings)
+{
+    std::string name = Format("noise floor: %d null sinks vs the same graph again", tracks);
+    RenderedTracks first, second;
+    if (!first.Build(tracks) || !second.Build(tracks)) {
+        PrintFigure(FailedFigure(name, Aim::Report(), !first.graph.Ok() ? first.graph.Error() : second.graph.Error()));
+        return false;
+    }
+    Comparison c("sets (a sample on every track)", "set");
+    int a = c.Add("one graph", [&](long n) { return first.Push(n, false); });
+    int b = c.Add("its twin", [&](long n) { return second.Push(n, false); });
+    std::string why;
+    if (!c.Run(settings, &why)) {
+        PrintFigure(FailedFigure(name, Aim::Report(), why));
+        return false;
+    }
+    PrintFigure(c.MakeFigure(name, a, b, Aim::Report()));
+    return true;
+}
+
 int main()
 {
     qxtest::ScopedCom com;
@@ -117,5 +139,6 @@ int main()
         for (bool held : {false, true})
             ok = Measure(tracks, held, Aim::AtMost(1.00), settings) && ok;
     }
+    ok = MeasureNoiseFloor(4, settings) && ok;
     return ok ? 0 : 1;
 }
