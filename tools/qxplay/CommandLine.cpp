@@ -11,11 +11,12 @@ namespace qxplay {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: qxplay <file> [--no-play] [--no-grab]\n"
+                 "usage: qxplay <file> [--no-play] [--no-grab] [--page]\n"
                  "  Renders <file> in a DirectShow graph, prints the graph and the audio route,\n"
                  "  then plays it to the end and reports which track reached the audio renderer.\n"
                  "  --no-play  stop after printing the graph\n"
                  "  --no-grab  play the graph as rendered, without the Sample Grabber\n"
+                 "  --page     play and show the switcher's property page until it is closed\n"
                  "exit codes: 0 done, 1 a DirectShow or COM call failed, 2 bad arguments,\n"
                  "            3 played, but no audio reached the renderer\n");
 }
@@ -35,6 +36,8 @@ bool ParseCommandLine(Options& options) {
             options.play = false;
         } else if (arg == L"--no-grab") {
             options.grab = false;
+        } else if (arg == L"--page") {
+            options.page = true;
         } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {
             ok = false;
         } else if (arg.size() > 1 && arg[0] == L'-' && arg[1] == L'-') {

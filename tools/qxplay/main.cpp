@@ -15,6 +15,7 @@
 #include "HResultText.h"
 #include "MediaTypeText.h"
 #include "Playback.h"
+#include "PropertyFrame.h"
 #include "SampleCollector.h"
 #include "Text.h"
 #include "ToneReport.h"
@@ -83,6 +84,7 @@ int RunPlayer(const Options& options, SampleCollector* collector) {
     AudioRoute route = TraceAudioRoute(snapshot);
     PrintAudioRoute(snapshot, route);
 
+    if (options.page) return ExitCodeFor(ShowSwitcherPages(graph.Get()));
     if (!options.play) return 0;
     return PlayAndReport(graph.Get(), snapshot, route, options.grab, collector);
 }
