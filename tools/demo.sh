@@ -30,9 +30,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# --page shows the switcher's property page in the OLE property frame: on the
+# user's own display, which the private Xvfb would otherwise replace.
+user_display="${DISPLAY:-}"
+page=false
+for arg in "$@"; do [ "$arg" = --page ] && page=true; done
+if $page && [ -z "$user_display" ]; then
+  echo "demo.sh: --page needs a display to show the page on; DISPLAY is not set" >&2
+  exit 2
+fi
+
 "$here/xvfb.sh" start >/dev/null
 "$here/wine-prefix.sh"
 qx_wine_env
+if $page; then
+  export DISPLAY="$user_display"
+fi
 
 if [ -z "$file" ]; then
   if [ ! -f "$bin/mkavi.exe" ]; then
