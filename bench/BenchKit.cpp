@@ -130,16 +130,30 @@ long Comparison::Calibrate(double roundMs, std::string* why)
     // then scaled up: a round stays well above the timer's resolution. Work
     // slower than a round gets one iteration per round.
     long iterations = 1;
+    double ms = 0.0;
     for (;;) {
-        double ms = 0.0;
         if (!TimeOnce(m_variants.front(), iterations, &ms, why))
             return 0;
-        if (ms >= roundMs / 10.0 || iterations >= (1L << 26)) {
-            double scaled = static_cast<double>(iterations) * roundMs / std::max(ms, 0.001);
-            return std::max(1L, static_cast<long>(std::min(scaled, static_cast<double>(1L << 28))));
-        }
+        if (ms >= roundMs / 10.0 || iterations >= (1L << 26))
+            break;
         iterations *= 2;
     }
+    // One stall of the machine in that single call would shrink every round:
+    // the count is scaled again from the median of three calls of its size.
+    for (int pass = 0; pass < 2; pass++) {
+        double scaled = static_cast<double>(iterations) * roundMs / std::max(ms, 0.001);
+        iterations = std::max(1L, static_cast<long>(std::min(scaled, static_cast<double>(1L << 28))));
+        if (pass == 1)
+            break;
+        std::vector<double> times;
+        for (int i = 0; i < 3; i++) {
+            if (!TimeOnce(m_variants.front(), iterations, &ms, why))
+                return 0;
+            times.push_back(ms);
+        }
+        ms = Median(times);
+    }
+    return iterations;
 }
 
 bool Comparison::Run(const RunSettings& settings, std::string* why)
