@@ -39,8 +39,11 @@ HRESULT CSwitcherFilter::Transform(IMediaSample* sample)
     CSwitcherInputPin* typed = active && active->IsConnected() ? active : m_pFirstInput;
     if (!typed || !typed->IsConnected())
         return S_OK;
+    // Read the type without the pin lock: that is the filter lock, which Stop
+    // holds while it waits for the receive lock held here. Connections change
+    // only while the graph is stopped, so the type is stable now.
     CMediaType mt;
-    HRESULT hr = typed->ConnectionMediaType(&mt);
+    HRESULT hr = mt.Set(typed->CurrentMediaType());
     if (FAILED(hr))
         return hr;
     return sample->SetMediaType(&mt);
