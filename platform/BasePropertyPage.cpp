@@ -121,6 +121,9 @@ STDMETHODIMP CBasePropertyPage::Deactivate()
         return E_UNEXPECTED;
     OnDeactivate();
     HWND dialog = m_Dlg;
+    // Whatever the window still receives no longer reaches the page, even
+    // if it outlives this call.
+    SetWindowLongPtrW(dialog, DWLP_USER, 0);
     DestroyWindow(dialog);
     m_Dlg = nullptr;
     return S_OK;
