@@ -97,7 +97,7 @@ std::vector<FakeTrack> TracksNamed(std::vector<std::string> names)
     return tracks;
 }
 
-struct ItemSpec {
+struct ExpectedItem {
     int id;
     const char* className;
     const char* text;
@@ -107,7 +107,7 @@ struct ItemSpec {
 
 const DWORD kComboStyle = CBS_DROPDOWNLIST | CBS_SORT | CBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | kVisible;
 
-const ItemSpec kDialogItems[] = {
+const ExpectedItem kDialogItems[] = {
     {IDOK, "button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | kVisible, 145, 62, 39, 14},
     {IDCANCEL, "button", "&Cancel", BS_PUSHBUTTON | WS_TABSTOP | kVisible, 189, 62, 39, 14},
     {1004, "combobox", "", kComboStyle, 8, 42, 220, 120},
@@ -133,7 +133,7 @@ TEST_F(LanguageDialog, DialogResourceIsTheModalDialogControlForControl)
     EXPECT_EQ(8, dialog.pointSize);
     ASSERT_EQ(std::size(kDialogItems), dialog.items.size());
     for (size_t i = 0; i < dialog.items.size(); i++) {
-        const ItemSpec& want = kDialogItems[i];
+        const ExpectedItem& want = kDialogItems[i];
         const DialogItem& got = dialog.items[i];
         SCOPED_TRACE("control " + std::to_string(i) + " (" + want.text + ")");
         EXPECT_EQ(want.id, got.id);

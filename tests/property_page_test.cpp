@@ -99,7 +99,7 @@ protected:
     ComRef<RecordingControl> control_;
 };
 
-struct ItemSpec {
+struct ExpectedItem {
     int id;
     const char* className;
     const char* text;  // null: the product's own lines, only required to be there
@@ -112,7 +112,7 @@ const char kHelpText[] =
     "audios stream on the fly.\n\nGo in the 'Audio and Language Tracks' or 'Language' menu of Windows Media "
     "Player to select the active audio stream.";
 
-const ItemSpec kPageItems[] = {
+const ExpectedItem kPageItems[] = {
     {1002, "button", "Switch !", BS_PUSHBUTTON | WS_TABSTOP | kVisible, 161, 98, 68, 14},
     {-1, "static", nullptr, SS_LEFT | WS_GROUP | kVisible, 4, 102, 136, 8},
     {-1, "static", kHelpText, SS_LEFT | kVisible, 4, 41, 150, 57},
@@ -135,7 +135,7 @@ TEST_F(PropertyPage, DialogResourceIsThePageClientAreaControlForControl)
     EXPECT_EQ(8, dialog.pointSize);
     ASSERT_EQ(std::size(kPageItems), dialog.items.size());
     for (size_t i = 0; i < dialog.items.size(); i++) {
-        const ItemSpec& want = kPageItems[i];
+        const ExpectedItem& want = kPageItems[i];
         const DialogItem& got = dialog.items[i];
         SCOPED_TRACE("control " + std::to_string(i) + " (" + want.className + ")");
         EXPECT_EQ(want.id, got.id);
