@@ -2,6 +2,8 @@
 // language entries the system names, where the two boxes open, and what OK
 // and Cancel leave in the page. The page sits on a recording stand-in for
 // the control interface; Apply shows what the dialog left in it.
+// Windows, focus and message boxes of one desktop: one such test at a time.
+// test-lock: desktop
 #include "tests/kit/DialogTemplate.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"

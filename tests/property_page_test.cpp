@@ -4,7 +4,7 @@
 // contract, and its COM registration. Most tests put the page on a recording
 // stand-in for the control interface, so that every call is seen; the last
 // ones put it on a real switcher playing three tracks.
-// test-lock: registry
+// test-lock: registry desktop
 #include "tests/kit/DialogTemplate.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"

@@ -3,6 +3,8 @@
 // editor's parameters, and where the editor is looked for. The switcher comes
 // from a copy of the module in a folder of its own, so that the tests can put
 // a stand-in editor, which records how it was started, beside the module.
+// Windows, focus and message boxes of one desktop: one such test at a time.
+// test-lock: desktop
 #include "Unknown.h"
 #include "include/ISwitcherControl.h"
 #include "tests/kit/DialogAnswerer.h"

@@ -2,6 +2,8 @@
 // it: the quoted path, the default track's identifier, one identifier per
 // track. It changes exactly the language words, and every refusal leaves the
 // file byte for byte as it was.
+// Windows, focus and message boxes of one desktop: one such test at a time.
+// test-lock: desktop
 #include <windows.h>
 #include <shellapi.h>
 

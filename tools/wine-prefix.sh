@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 qx_wine_env
 
 # Bump when the settings below change, so that old prefixes get them too.
-ready="$WINEPREFIX/.qx-settings-1"
+ready="$WINEPREFIX/.qx-settings-2"
 
 mkdir -p "$QX_BUILD"
 exec 9>"$QX_BUILD/wine-prefix.lock"
@@ -21,6 +21,12 @@ if [ ! -f "$ready" ]; then
   # A crashing program prints its backtrace and ends instead of waiting in
   # a dialog that nobody will close.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    </dev/null >/dev/null 2>&1 9>&-
+  # One virtual desktop for every program: without a window manager Wine
+  # waits about two seconds each time a top-level window is shown or hidden.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f \
+    </dev/null >/dev/null 2>&1 9>&-
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f \
     </dev/null >/dev/null 2>&1 9>&-
   wineserver -w 9>&-
   touch "$ready"
