@@ -31,8 +31,8 @@ void AppendAudioLanguage(void* context, int32_t audioOrdinal, uint16_t language)
 {
     WCHAR name[32];
     WCHAR value[16];
-    swprintf(name, 32, L"INFO/IAS%d", static_cast<int>(audioOrdinal));
-    swprintf(value, 16, L"0x%x", static_cast<unsigned>(language));
+    wsprintfW(name, L"INFO/IAS%d", static_cast<int>(audioOrdinal));
+    wsprintfW(value, L"0x%x", static_cast<unsigned>(language));
     AppendInfoTag(static_cast<CSwitcherFilter*>(context), name, value);
 }
 
@@ -74,7 +74,7 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
         ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter);
     if (defaultOrdinal > 0) {
         WCHAR value[16];
-        swprintf(value, 16, L"%d", static_cast<int>(defaultOrdinal));
+        wsprintfW(value, L"%d", static_cast<int>(defaultOrdinal));
         AppendInfoTag(filter, L"INFO/ICAS", value);
     }
 }

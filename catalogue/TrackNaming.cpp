@@ -3,7 +3,6 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/LanguageLookup.h"
 #include "catalogue/parse/NumberText.h"
-#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -30,18 +29,18 @@ void ShowLanguageName(LCID lcid, char* name)
 LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
 {
     const int number = trackIndex + 1;
-    swprintf(wideName, TEXT_CHARS, L"INFO/IAS%d", number);
+    wsprintfW(wideName, L"INFO/IAS%d", number);
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
     } else if (m_szSourcePath[0] != '\0') {
         char key[32];
         char fallback[32];
-        snprintf(key, sizeof key, "Audio_%d", number);
-        snprintf(fallback, sizeof fallback, "Audio Track %d", number);
+        wsprintfA(key, "Audio_%d", number);
+        wsprintfA(fallback, "Audio Track %d", number);
         GetPrivateProfileStringA(kSettingsSection, key, fallback, name, TEXT_CHARS, m_szSettingsPath);
         AnsiToWide(name, wideName, TEXT_CHARS);
     } else {
-        snprintf(name, TEXT_CHARS, "Audio Track %d", number);
+        wsprintfA(name, "Audio Track %d", number);
         AnsiToWide(name, wideName, TEXT_CHARS);
     }
 

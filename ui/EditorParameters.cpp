@@ -1,6 +1,5 @@
 #include "ui/EditorParameters.h"
 #include "filter/SwitcherFilter.h"
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -29,7 +28,7 @@ LCID DefaultTrackLcid(CSwitcherFilter* filter)
 
 char* AppendNumber(char* end, LCID lcid)
 {
-    return end + snprintf(end, NUMBER_CHARS + 1, " %ld", static_cast<long>(static_cast<LONG>(lcid)));
+    return end + wsprintfA(end, " %ld", static_cast<long>(static_cast<LONG>(lcid)));
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "filter/SwitcherFilter.h"
 #include "ui/EditorLaunch.h"
 #include "ui/EditorParameters.h"
-#include <cstdio>
 
 namespace {
 
 bool UserWantsToSave(const char* sourcePath)
 {
+    // The path holds at most 259 characters, so the text stays within the buffer
+    // and within wsprintf's limit of 1024.
     char question[TEXT_CHARS + 160];
-    snprintf(question, sizeof question,
+    wsprintfA(question,
              "At least one Audio Track Name, LCID, or Default Audio Track has been changed in\r\n%s.\r\n\r\n"
              "Do you want to save changes ?",
              sourcePath);
