@@ -31,7 +31,9 @@ HRESULT CSwitcherFilter::ReceiveAsFirstInput(IMediaSample* sample)
 
 HRESULT CSwitcherFilter::Transform(IMediaSample* sample)
 {
-    if (!m_bTypeChangePending.exchange(FALSE, std::memory_order_relaxed))
+    // A plain read first: the flag is set once per switch, read on every sample.
+    if (!m_bTypeChangePending.load(std::memory_order_relaxed) ||
+        !m_bTypeChangePending.exchange(FALSE, std::memory_order_relaxed))
         return S_OK;
     // The mute input has no connection; the priming sample it lets through is the
     // first input's data, so that input's type describes it.

@@ -75,11 +75,11 @@ HRESULT CBaseInputPin::CheckStreaming()
     return S_OK;
 }
 
-// Fills props from a sample that has no IMediaSample2. The attached type, if any,
-// is judged here and freed: only whether it is admitted matters to the caller.
-static void ReadPlainSampleProps(IMediaSample* sample, AM_SAMPLE2_PROPERTIES& props, bool& typeAttached,
-                                 CMediaType& attachedType)
+// Fills props from a sample that has no IMediaSample2; an attached type is
+// judged here and freed, since only whether it is admitted matters.
+bool CBaseInputPin::ReadPlainSampleProps(IMediaSample* sample)
 {
+    AM_SAMPLE2_PROPERTIES& props = m_SampleProps;
     props = {};
     props.cbData = sizeof(props);
     props.dwStreamId = AM_STREAM_MEDIA;
@@ -91,16 +91,16 @@ static void ReadPlainSampleProps(IMediaSample* sample, AM_SAMPLE2_PROPERTIES& pr
         props.dwSampleFlags |= AM_SAMPLE_SPLICEPOINT;
     if (SUCCEEDED(sample->GetTime(&props.tStart, &props.tStop)))
         props.dwSampleFlags |= AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
-    AM_MEDIA_TYPE* attached = nullptr;
-    typeAttached = sample->GetMediaType(&attached) == S_OK && attached;
-    if (typeAttached) {
-        props.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
-        attachedType = *attached;
-    }
-    DeleteMediaType(attached);
     sample->GetPointer(&props.pbBuffer);
     props.lActual = sample->GetActualDataLength();
     props.cbBuffer = sample->GetSize();
+    AM_MEDIA_TYPE* attached = nullptr;
+    if (sample->GetMediaType(&attached) != S_OK || !attached)
+        return false;
+    props.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
+    CMediaType type(*attached);
+    DeleteMediaType(attached);
+    return CheckMediaType(&type) != S_OK;
 }
 
 STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample)
@@ -111,8 +111,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample)
     if (hr != S_OK)
         return hr;
 
-    bool typeAttached = false;
-    CMediaType attachedType;
+    bool typeRefused = false;
     IMediaSample2* sample2 = nullptr;
     if (SUCCEEDED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)))) {
         // The type pointer in the properties stays valid while the sample lives.
@@ -120,14 +119,16 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample* sample)
         sample2->Release();
         if (FAILED(hr))
             return hr;
-        typeAttached = (m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) && m_SampleProps.pMediaType;
-        if (typeAttached)
-            attachedType = *m_SampleProps.pMediaType;
+        // Types are rare on samples: the copy is made only for one that has one.
+        if ((m_SampleProps.dwSampleFlags & AM_SAMPLE_TYPECHANGED) && m_SampleProps.pMediaType) {
+            CMediaType type(*m_SampleProps.pMediaType);
+            typeRefused = CheckMediaType(&type) != S_OK;
+        }
     } else {
-        ReadPlainSampleProps(sample, m_SampleProps, typeAttached, attachedType);
+        typeRefused = ReadPlainSampleProps(sample);
     }
 
-    if (typeAttached && CheckMediaType(&attachedType) != S_OK) {
+    if (typeRefused) {
         // A type we cannot take mid-stream ends this input's stream for good.
         m_bRunTimeError = TRUE;
         EndOfStream();

@@ -34,6 +34,8 @@ public:
 
 protected:
     void ReplaceAllocator(IMemAllocator* allocator, BOOL readOnly);
+    // True when the sample carries a type this pin does not admit.
+    bool ReadPlainSampleProps(IMediaSample* sample);
 
     IMemAllocator* m_pAllocator = nullptr;
     volatile BOOL m_bReadOnly = FALSE;
