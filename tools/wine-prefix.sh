@@ -14,6 +14,9 @@ flock 9   # test programs started in parallel wait for the first one here
 
 if [ ! -f "$ready" ]; then
   echo "wine-prefix.sh: preparing $WINEPREFIX" >&2
+  # A persistent server of an older prefix would keep 'wineserver -w' below
+  # waiting for ever: stop it (this prefix's only) before changing settings.
+  wineserver -k </dev/null >/dev/null 2>&1 9>&- || true
   wineboot -i </dev/null >/dev/null 2>&1 9>&-
   # The video renderer needs GDI output under Xvfb.
   wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /t REG_SZ /d gdi /f \
