@@ -1,0 +1,381 @@
+// Damaged and unusual AVI files through the real graph and through the tag
+// editor: files cut at every chunk boundary of the header, empty files,
+// noise, a stream header across the end of the bytes the switcher reads, no
+// audio stream and 64 of them, chunk sizes past the end of the file, and a
+// path that the ANSI code page cannot hold.
+//
+// Each file is rendered in a graph of its own (Wine's graph builder with a
+// switcher already in it, which it tries before the mapper), run briefly
+// without a clock into Null Renderers, stopped and released; the switcher
+// must let go of everything. The graph renders or fails with an HRESULT,
+// whichever the damage allows; nothing crashes and nothing hangs (a watchdog
+// ends the program and names the case). Then QXAVILNG.EXE patches the file
+// or refuses it: a refusal leaves every byte, a patch changes exactly the
+// language words.
+#include "tests/kit/CaseWatchdog.h"
+#include "tests/kit/ComRef.h"
+#include "tests/kit/EditorProcess.h"
+#include "tests/kit/GraphFilters.h"
+#include "tests/kit/HResult.h"
+#include "tests/kit/HostileCorpus.h"
+#include "tests/kit/ModuleUnderTest.h"
+#include "tests/kit/NullRenderers.h"
+#include "tests/kit/PinQueries.h"
+#include "tests/kit/ScopedCom.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/SwitcherIds.h"
+#include "include/ISwitcherControl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <dshow.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+// Bounds that turn a hang into a failure; none of them measures speed.
+const DWORD kCaseDeadlineMs = 30000;
+const long kCompletionWaitMs = 5000;
+const DWORD kEditorDeadlineMs = 30000;
+// The editor's exit codes for a refusal: usage to I/O error.
+const DWORD kFirstRefusalCode = 1;
+const DWORD kLastRefusalCode = 7;
+// Identifiers that none of the corpus files carries, so that every word changes.
+const unsigned kNewDefault = 0x410;
+const unsigned kNewFirstTrack = 0x411;
+// Wine's splitter (GStreamer's AVI demuxer) offers at most this many streams
+// of a file; the rest are not rendered.
+const size_t kSplitterMaxStreams = 16;
+
+const std::vector<HostileCase>& Corpus()
+{
+    static const std::vector<HostileCase> corpus = HostileCorpus();
+    return corpus;
+}
+
+std::string ResultText(HRESULT hr)
+{
+    struct Named {
+        HRESULT hr;
+        const char* name;
+    };
+    static const Named names[] = {
+        {VFW_E_UNSUPPORTED_STREAM, "VFW_E_UNSUPPORTED_STREAM"},
+        {VFW_E_CANNOT_RENDER, "VFW_E_CANNOT_RENDER"},
+        {VFW_E_CANNOT_CONNECT, "VFW_E_CANNOT_CONNECT"},
+        {VFW_S_PARTIAL_RENDER, "VFW_S_PARTIAL_RENDER"},
+        {VFW_S_AUDIO_NOT_RENDERED, "VFW_S_AUDIO_NOT_RENDERED"},
+        {VFW_S_VIDEO_NOT_RENDERED, "VFW_S_VIDEO_NOT_RENDERED"},
+        {VFW_E_INVALID_FILE_FORMAT, "VFW_E_INVALID_FILE_FORMAT"},
+        {VFW_E_UNKNOWN_FILE_TYPE, "VFW_E_UNKNOWN_FILE_TYPE"},
+        {VFW_E_FILE_TOO_SHORT, "VFW_E_FILE_TOO_SHORT"},
+        {VFW_E_NO_ACCEPTABLE_TYPES, "VFW_E_NO_ACCEPTABLE_TYPES"},
+        {E_ABORT, "E_ABORT"},
+        {E_FAIL, "E_FAIL"},
+        {S_OK, "S_OK"},
+        {HRESULT_FROM_WIN32(ERROR_HANDLE_EOF), "HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)"},
+    };
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(hr));
+    for (const Named& n : names)
+        if (n.hr == hr)
+            return std::string(n.name) + " (" + hex + ")";
+    return HrText(hr);
+}
+
+std::string EventText(long code)
+{
+    switch (code) {
+    case EC_COMPLETE:
+        return "EC_COMPLETE";
+    case EC_ERRORABORT:
+        return "EC_ERRORABORT";
+    case EC_USERABORT:
+        return "EC_USERABORT";
+    default:
+        return "event " + std::to_string(code);
+    }
+}
+
+// What the graph made of one file.
+struct GraphRecord {
+    HRESULT render = E_UNEXPECTED;
+    HRESULT run = E_UNEXPECTED;
+    HRESULT wait = E_UNEXPECTED;   // WaitForCompletion's own result
+    long event = 0;                // its event code
+    size_t connectedInputs = 0;
+    std::string Describe() const
+    {
+        std::string text = "RenderFile " + ResultText(render);
+        if (SUCCEEDED(render)) {
+            text += ", " + std::to_string(connectedInputs) + " track(s) into the switcher, run " + ResultText(run);
+            if (SUCCEEDED(run))
+                text += ", wait " + ResultText(wait) + (wait == S_OK ? " " + EventText(event) : std::string());
+        }
+        return text;
+    }
+};
+
+class HostileFile : public ::testing::TestWithParam<size_t> {
+protected:
+    HostileFile() : folder_(L"qxhostile") {}
+
+    void SetUp() override
+    {
+        ASSERT_HR(S_OK, com_.Result());
+        ASSERT_TRUE(Module().Loaded()) << Utf8(Module().LoadError());
+        ASSERT_TRUE(folder_.Made());
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(EditorBesideTest().c_str()))
+            << "no QXAVILNG.EXE beside the test";
+        const HostileCase& c = Case();
+        std::wstring name = c.fileName.empty() ? std::wstring(c.name.begin(), c.name.end()) + L".avi" : c.fileName;
+        path_ = folder_.PathOf(name);
+        ASSERT_TRUE(WriteFileBytes(path_, c.bytes)) << Utf8(path_);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_HR(S_OK, Module().CanUnloadNow()) << "a switcher outlived its graph";
+    }
+
+    static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
+    const HostileCase& Case() const { return Corpus()[GetParam()]; }
+
+    // Renders the file with a switcher in the graph, runs it briefly and lets
+    // go of everything; every reference must be gone at the end.
+    void RenderAndRun(GraphRecord* record)
+    {
+        ComRef<IGraphBuilder> graph;
+        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         graph.PutVoid()));
+        ComRef<IBaseFilter> switcher = Module().CreateSwitcher();
+        ASSERT_TRUE(switcher);
+        ASSERT_HR(S_OK, graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher"));
+
+        Step("RenderFile");
+        record->render = graph->RenderFile(path_.c_str(), nullptr);
+        if (SUCCEEDED(record->render)) {
+            ASSERT_NO_FATAL_FAILURE(Run(graph.Get(), switcher.Get(), record));
+        }
+
+        Step("stopping the graph");
+        ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
+        ASSERT_TRUE(control);
+        control->Stop();
+        control.Reset();
+        Step("releasing the graph");
+        EXPECT_EQ(0u, graph.ReleaseAndCount()) << "the graph outlived its last reference";
+        Step("releasing the switcher");
+        EXPECT_EQ(0u, switcher.ReleaseAndCount()) << "the graph kept the switcher";
+    }
+
+    void Run(IGraphBuilder* graph, IBaseFilter* switcher, GraphRecord* record)
+    {
+        Step("reading the switcher");
+        for (const ComRef<IPin>& pin : EnumeratePins(switcher))
+            if (PinDirection(pin.Get()) == PINDIR_INPUT && IsConnected(pin.Get()))
+                ++record->connectedInputs;
+        ExpectTagsAndPath(switcher);
+        Step("putting Null Renderers in");
+        ASSERT_HR(S_OK, ReplaceRenderersWithNullRenderers(graph));
+        Step("SetSyncSource");
+        ComRef<IMediaFilter> timing = ComRef<IGraphBuilder>::Share(graph).As<IMediaFilter>(IID_IMediaFilter);
+        ASSERT_TRUE(timing);
+        ASSERT_HR(S_OK, timing->SetSyncSource(nullptr));
+        ComRef<IMediaControl> control = ComRef<IGraphBuilder>::Share(graph).As<IMediaControl>(IID_IMediaControl);
+        ComRef<IMediaEvent> events = ComRef<IGraphBuilder>::Share(graph).As<IMediaEvent>(IID_IMediaEvent);
+        ASSERT_TRUE(control && events);
+        Step("IMediaControl::Run");
+        record->run = control->Run();
+        Step("WaitForCompletion");
+        if (SUCCEEDED(record->run))
+            record->wait = events->WaitForCompletion(kCompletionWaitMs, &record->event);
+        record->run = SUCCEEDED(record->run) ? S_OK : record->run;
+        Step("IMediaControl::Stop after the run");
+        control->Stop();
+    }
+
+    // The header scan's tags, and the path as the file source gave it.
+    void ExpectTagsAndPath(IBaseFilter* switcher)
+    {
+        ComRef<ISwitcherControl> control =
+            ComRef<IBaseFilter>::Share(switcher).As<ISwitcherControl>(kIidSwitcherControl);
+        ASSERT_TRUE(control);
+        LPCWSTR source = nullptr;
+        EXPECT_HR(S_OK, control->GetSourceFileName(&source));
+        EXPECT_EQ(Utf8(path_), Utf8(source ? source : L""));
+        for (const ExpectedTag& tag : Case().tags) {
+            SCOPED_TRACE(Utf8(tag.name));
+            WCHAR name[64] = {};
+            lstrcpynW(name, tag.name, 64);
+            BSTR value = nullptr;
+            HRESULT hr = control->GetSourceProperty(name, &value);
+            if (tag.value) {
+                EXPECT_HR(S_OK, hr);
+                EXPECT_EQ(Utf8(tag.value), Utf8(value ? value : L""));
+            } else {
+                EXPECT_HR(VFW_E_NOT_FOUND, hr);
+            }
+            SysFreeString(value);
+        }
+    }
+
+    void ExpectGraphOutcome(const GraphRecord& record)
+    {
+        const HostileCase& c = Case();
+        switch (c.graph) {
+        case GraphOutcome::Renders:
+            EXPECT_HR(S_OK, record.render);
+            EXPECT_EQ(std::min(c.audioStreams, kSplitterMaxStreams - (c.hasVideoWord ? 1 : 0)), record.connectedInputs)
+                << "every audio stream the splitter offers into the switcher";
+            EXPECT_HR(S_OK, record.run);
+            EXPECT_HR(S_OK, record.wait) << "the run did not end within " << kCompletionWaitMs << " ms";
+            EXPECT_EQ(EC_COMPLETE, record.event);
+            break;
+        case GraphOutcome::Fails:
+            EXPECT_TRUE(FAILED(record.render)) << ResultText(record.render);
+            break;
+        case GraphOutcome::Either:
+            // Any HRESULT, so long as the calls returned and the objects went.
+            break;
+        }
+    }
+
+    // The identifiers the editor is given: one per audio stream, or one more.
+    std::vector<unsigned> Identifiers(size_t tracks) const
+    {
+        std::vector<unsigned> ids = {kNewDefault};
+        for (size_t i = 0; i < tracks; ++i)
+            ids.push_back(kNewFirstTrack + static_cast<unsigned>(i));
+        return ids;
+    }
+
+    EditorExit Edit(const std::vector<unsigned>& ids)
+    {
+        Step("running QXAVILNG.EXE");
+        return RunEditor(EditorParameters(path_, ids), folder_.Path(), L"editor-" + std::to_wstring(++runs_) + L".txt",
+                         kEditorDeadlineMs);
+    }
+
+    void ExpectRefusal(const EditorExit& run, const char* what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(run.started);
+        EXPECT_TRUE(run.finished) << "the editor ran past " << kEditorDeadlineMs << " ms";
+        EXPECT_LE(kFirstRefusalCode, run.exitCode) << run.output;
+        EXPECT_GE(kLastRefusalCode, run.exitCode) << run.output;
+        std::vector<uint8_t> now;
+        ASSERT_TRUE(ReadFileBytes(path_, &now));
+        EXPECT_TRUE(now == Case().bytes) << "a refused file changed";
+    }
+
+    // Refused with a list of the wrong length, where the file allows a patch;
+    // then patched with the right one, or refused where it does not.
+    void EditAndCompare(std::string* summary)
+    {
+        const HostileCase& c = Case();
+        if (!c.editorPatches) {
+            EditorExit run = Edit(Identifiers(c.audioStreams));
+            ExpectRefusal(run, "the file's own number of tracks");
+            *summary = "refused (exit " + std::to_string(run.exitCode) + ")";
+            return;
+        }
+        ExpectRefusal(Edit(Identifiers(c.audioStreams + 1)), "one identifier too many");
+        if (c.audioStreams > 1)
+            ExpectRefusal(Edit(Identifiers(c.audioStreams - 1)), "one identifier too few");
+
+        EditorExit run = Edit(Identifiers(c.audioStreams));
+        ASSERT_TRUE(run.started);
+        EXPECT_TRUE(run.finished);
+        EXPECT_EQ(0u, run.exitCode) << run.output;
+        std::vector<uint8_t> expected = c.bytes;
+        ASSERT_EQ(c.audioStreams, c.audioWords.size());
+        for (size_t i = 0; i < c.audioWords.size(); ++i) {
+            unsigned id = kNewFirstTrack + static_cast<unsigned>(i);
+            expected[c.audioWords[i]] = static_cast<uint8_t>(id & 0xFF);
+            expected[c.audioWords[i] + 1] = static_cast<uint8_t>(id >> 8);
+        }
+        if (c.hasVideoWord) {
+            expected[c.videoWord] = static_cast<uint8_t>(kNewDefault & 0xFF);
+            expected[c.videoWord + 1] = static_cast<uint8_t>(kNewDefault >> 8);
+        }
+        std::vector<uint8_t> now;
+        ASSERT_TRUE(ReadFileBytes(path_, &now));
+        ASSERT_EQ(expected.size(), now.size());
+        size_t wrong = 0, firstWrong = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != expected[i] && wrong++ == 0)
+                firstWrong = i;
+        EXPECT_EQ(0u, wrong) << "bytes other than the language words, or words left out, from offset " << firstWrong;
+        *summary = "patched";
+    }
+
+    void Step(const char* step)
+    {
+        if (watchdog_)
+            watchdog_->Step(step);
+    }
+
+    ScopedCom com_;
+    CaseWatchdog* watchdog_ = nullptr;
+    ScratchFolder folder_;
+    std::wstring path_;
+    int runs_ = 0;
+};
+
+TEST_P(HostileFile, RendersOrFailsAndTheEditorPatchesOrRefusesExactly)
+{
+    const HostileCase& c = Case();
+    CaseWatchdog watchdog("hostile file " + c.name + " (" + c.category + ")", kCaseDeadlineMs);
+    watchdog_ = &watchdog;
+
+    GraphRecord record;
+    ASSERT_NO_FATAL_FAILURE(RenderAndRun(&record));
+    ExpectGraphOutcome(record);
+    std::string editor;
+    ASSERT_NO_FATAL_FAILURE(EditAndCompare(&editor));
+    watchdog_ = nullptr;
+    std::printf("[ outcome  ] %-22s %-26s %s; editor %s\n", c.category.c_str(), c.name.c_str(),
+                record.Describe().c_str(), editor.c_str());
+    std::fflush(stdout);
+}
+
+// The watchdog itself: a case that does not finish ends the program with the
+// watchdog's code and its name on standard error.
+TEST(CaseWatchdogDeathTest, EndsTheProgramAndNamesTheHungCase)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            CaseWatchdog watchdog("the stuck case", 200);
+            Sleep(20000);
+        },
+        ::testing::ExitedWithCode(CaseWatchdog::kHungExitCode), "HUNG: the stuck case");
+}
+
+TEST(CaseWatchdogDeathTest, LetsACaseThatFinishesGoOn)
+{
+    {
+        CaseWatchdog watchdog("the quick case", 200);
+    }
+    Sleep(400);
+    SUCCEED() << "still running after the watchdog's time";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    const HostileCase& c = Corpus()[info.param];
+    std::string name = c.name;
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return c.knownFault ? "DISABLED_" + name : name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, HostileFile, ::testing::Range<size_t>(0, Corpus().size()), CaseName);
+
+}  // namespace
+}  // namespace qxtest

@@ -1,0 +1,36 @@
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <string>
+
+namespace qxtest {
+
+// Ends the whole test program when one case runs too long: a hang in a graph
+// or in a child program would otherwise hold ctest until its own timeout
+// without saying which case hung. While the object lives, a thread waits for
+// it to go; if the time runs out first, the case is named on standard error
+// and the process ends with exit code kHungExitCode.
+class CaseWatchdog {
+public:
+    static const UINT kHungExitCode = 3;
+
+    CaseWatchdog(const std::string& what, DWORD timeoutMs);
+    ~CaseWatchdog();
+    CaseWatchdog(const CaseWatchdog&) = delete;
+    CaseWatchdog& operator=(const CaseWatchdog&) = delete;
+
+    // The step the case is in, named in the report of a hang; the text must
+    // outlive the watchdog (a literal).
+    void Step(const char* step) { m_step.store(step); }
+
+private:
+    static DWORD WINAPI Watch(void* context);
+
+    std::string m_what;
+    DWORD m_timeoutMs;
+    std::atomic<const char*> m_step{"start"};
+    HANDLE m_done = nullptr;
+    HANDLE m_thread = nullptr;
+};
+
+}  // namespace qxtest

@@ -1,0 +1,61 @@
+#include "tests/kit/EditorProcess.h"
+
+#include "tests/kit/ScratchFolder.h"
+
+namespace qxtest {
+
+std::wstring EditorBesideTest()
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    std::wstring full(path, length);
+    size_t slash = full.find_last_of(L"\\/");
+    return (slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1)) + L"QXAVILNG.EXE";
+}
+
+std::wstring EditorParameters(const std::wstring& path, const std::vector<unsigned>& numbers)
+{
+    std::wstring text = L"\"" + path + L"\"";
+    for (unsigned n : numbers)
+        text += L" " + std::to_wstring(n);
+    return text;
+}
+
+EditorExit RunEditor(const std::wstring& parameters, const std::wstring& folder, const std::wstring& outputName,
+                     DWORD timeoutMs)
+{
+    EditorExit run;
+    std::wstring outputPath = folder + L"\\" + outputName;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return run;
+    std::wstring editor = EditorBesideTest();
+    std::wstring command = L"\"" + editor + L"\" " + parameters;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = out;
+    startup.hStdError = out;
+    PROCESS_INFORMATION process = {};
+    run.started = CreateProcessW(editor.c_str(), &command[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                 folder.c_str(), &startup, &process) != FALSE;
+    CloseHandle(out);
+    if (!run.started)
+        return run;
+    run.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    if (!run.finished) {
+        TerminateProcess(process.hProcess, 0xDEAD);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    std::vector<uint8_t> text;
+    if (ReadFileBytes(outputPath, &text))
+        run.output.assign(text.begin(), text.end());
+    return run;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+// A folder of its own in the temporary folder, with everything in it removed
+// at the end. Paths are wide, so that file names outside the ANSI code page
+// can be made.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::wstring& prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    bool Made() const { return m_made; }
+    const std::wstring& Path() const { return m_path; }
+    std::wstring PathOf(const std::wstring& name) const { return m_path + L"\\" + name; }
+
+    // True once the files are gone, which Wine's helpers may delay.
+    bool RemoveContents() const;
+
+private:
+    std::wstring m_path;
+    bool m_made = false;
+};
+
+bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
+// The whole file; false when it cannot be read.
+bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>* bytes);
+
+std::string Utf8(const std::wstring& text);
+
+}  // namespace qxtest
