@@ -1,25 +1,12 @@
 #include "bench/ProcessMemory.h"
+#include "tests/kit/ProcessUsage.h"
 #include <vector>
 
 namespace qxbench {
 
 SIZE_T PrivateBytes()
 {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const BYTE* address = static_cast<const BYTE*>(system.lpMinimumApplicationAddress);
-    const BYTE* end = static_cast<const BYTE*>(system.lpMaximumApplicationAddress);
-    SIZE_T total = 0;
-    MEMORY_BASIC_INFORMATION region;
-    while (address < end && VirtualQuery(address, &region, sizeof(region)) == sizeof(region)) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            total += region.RegionSize;
-        const BYTE* next = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address)
-            break;
-        address = next;
-    }
-    return total;
+    return qxtest::CurrentProcessUsage().privateBytes;
 }
 
 SIZE_T HeapBytesInUse()
