@@ -304,8 +304,12 @@ void AddBadAudioFormats(const std::vector<uint8_t>& base, std::vector<HostileCas
         else
             WriteLe32(&bytes, format + field.offset, field.value);
         cases->push_back(Patchable(std::string("format-") + field.name, "impossible audio format", bytes, 2, base));
-        if ((field.offset == 2 || field.offset == 4) && field.value == 0)
-            cases->back().knownFault = "RenderFile does not return: a PCM stream without channels or rate reaches the renderer";
+        // Wine's RenderFile does not return for these even without a switcher
+        // in the graph: the platform's fault, not the module's.
+        if (field.offset == 2 && field.value == 0)
+            cases->back().knownFault = "Wine's RenderFile hangs on PCM with 0 channels";
+        if (field.offset == 4)
+            cases->back().knownFault = "Wine's RenderFile hangs on PCM with a rate of 0 or 0xFFFFFFFF";
     }
 }
 

@@ -40,8 +40,8 @@ struct HostileCase {
     bool hasVideoWord = false;
     size_t videoWord = 0;
 
-    // A fault this input is known to cause, still open; the case is skipped
-    // (not dropped) until it is fixed.
+    // A fault this input is known to cause, still open (in the module or in
+    // the platform); the case is skipped, not dropped, until it is fixed.
     const char* knownFault = nullptr;
 };
 
