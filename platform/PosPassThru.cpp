@@ -1,10 +1,9 @@
 #include "PosPassThru.h"
 
-CPosPassThru::CPosPassThru(LPCWSTR name, LPUNKNOWN outer, HRESULT* phr, IPin* inputPin)
+// Without an input pin every call answers E_NOTIMPL.
+CPosPassThru::CPosPassThru(LPCWSTR name, LPUNKNOWN outer, HRESULT*, IPin* inputPin)
     : CUnknown(name, outer), m_pInputPin(inputPin)
 {
-    if (!inputPin && phr)
-        *phr = E_POINTER;
 }
 
 STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void** ppv)

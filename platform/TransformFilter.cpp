@@ -103,6 +103,13 @@ CTransformOutputPin::CTransformOutputPin(LPCWSTR objectName, CTransformFilter* f
                                          LPCWSTR pinName)
     : CBaseOutputPin(objectName, filter, &filter->m_csFilter, phr, pinName), m_pTransformFilter(filter)
 {
+    // Made with the pin, not on the first request: renderers ask for seeking on
+    // their streaming threads, where taking the filter lock to create it could
+    // deadlock against Stop, which holds that lock while it waits for streaming.
+    m_pPosition = new (std::nothrow)
+        CPosPassThru(L"Seeking pass-through", static_cast<IPin*>(this), phr, filter->m_pInput);
+    if (!m_pPosition && phr)
+        *phr = E_OUTOFMEMORY;
 }
 
 CTransformOutputPin::~CTransformOutputPin()
@@ -114,17 +121,8 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void*
 {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IMediaSeeking || riid == IID_IMediaPosition) {
-        CAutoLock lock(m_pLock);
-        if (!m_pPosition) {
-            HRESULT hr = S_OK;
-            m_pPosition = new (std::nothrow)
-                CPosPassThru(L"Seeking pass-through", static_cast<IPin*>(this), &hr, m_pTransformFilter->m_pInput);
-            if (!m_pPosition)
-                return E_OUTOFMEMORY;
-        }
+    if ((riid == IID_IMediaSeeking || riid == IID_IMediaPosition) && m_pPosition)
         return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
-    }
     return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 

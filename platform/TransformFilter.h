@@ -47,7 +47,7 @@ public:
 
 protected:
     CTransformFilter* m_pTransformFilter;
-    CPosPassThru* m_pPosition = nullptr;  // created on the first seeking request
+    CPosPassThru* m_pPosition = nullptr;  // bound to the filter's input when the pin is made
 };
 
 // A filter with one input and one output whose samples go through Transform.
