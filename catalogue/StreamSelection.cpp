@@ -40,6 +40,23 @@ private:
     IAMStreamSelect* m_pSelect = nullptr;
 };
 
+// The graph's seek reaches the first input's upstream pin only. A splitter that
+// keeps a position for each pin (Wine's does) would go on stamping another
+// track's samples from where that pin was last sought, and the renderer would
+// hold them back for as long; so the new track's pin is sought as well.
+// Its answer does not matter: a splitter that seeks all its pins together may
+// refuse it.
+void SeekUpstream(CSwitcherInputPin* pin, LONGLONG position)
+{
+    IPin* upstream = pin->GetConnected();
+    IMediaSeeking* seeking = nullptr;
+    if (!upstream || FAILED(upstream->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) ||
+        !seeking)
+        return;
+    seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    seeking->Release();
+}
+
 WCHAR* TaskCopy(LPCWSTR text)
 {
     if (!text)
@@ -189,6 +206,8 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     }
     seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     seeking->Release();
+    if (target && target != m_pFirstInput)
+        SeekUpstream(target, position);
     m_bTypeChangePending.store(TRUE);
 
     if (control) {

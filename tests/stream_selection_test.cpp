@@ -453,6 +453,35 @@ TEST_P(EnableOnScriptedGraph, AsksTheGraphForExactlyThis)
 INSTANTIATE_TEST_SUITE_P(Graphs, EnableOnScriptedGraph, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(StreamSelection, ASwitchToAnotherTrackSeeksThatTracksUpstreamToo)
+{
+    BuildTwoTracks();
+    StreamOnce();
+    ASSERT_EQ(2u, Reported(select_.Get()));
+    ComRef<ScriptedGraph> scripted = ScriptedGraph::Create(Script(State_Running, 15000000));
+    ASSERT_TRUE(scripted);
+    JoinScripted(scripted.Get());
+
+    // The graph's seek reaches the first input's upstream; the new track's own
+    // upstream is sought to the same position besides.
+    ASSERT_HR(S_OK, select_->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+    std::vector<SeekCall> seeks = source_->Pin(1)->SeekCalls();
+    ASSERT_EQ(1u, seeks.size());
+    EXPECT_TRUE(seeks[0].hasCurrent);
+    EXPECT_EQ(15000000, seeks[0].current);
+    EXPECT_EQ(static_cast<DWORD>(AM_SEEKING_AbsolutePositioning),
+              seeks[0].currentFlags & AM_SEEKING_PositioningBitsMask);
+    EXPECT_EQ(static_cast<DWORD>(AM_SEEKING_NoPositioning), seeks[0].stopFlags & AM_SEEKING_PositioningBitsMask);
+
+    // Back to the first input: the graph's seek is all it needs.
+    ASSERT_HR(S_OK, select_->Enable(0, AMSTREAMSELECTENABLE_ENABLE));
+    EXPECT_TRUE(source_->Pin(0)->SeekCalls().empty());
+    EXPECT_EQ(1u, source_->Pin(1)->SeekCalls().size());
+
+    RestoreGraph();
+    EXPECT_EQ(0u, scripted.ReleaseAndCount());
+}
+
 TEST_F(StreamSelection, EnableAfterTheFilterLeftItsGraphIsRefused)
 {
     BuildTwoTracks();
