@@ -79,11 +79,13 @@ protected:
     {
         select_.Reset();
         graph_.Release();
-        if (switcher_)
+        if (switcher_) {
             EXPECT_EQ(0u, switcher_.ReleaseAndCount()) << "the switcher outlived its graph";
+        }
         EXPECT_EQ(0u, graph_.Log().References()) << "the grabber kept the sample callback";
-        if (module_)
+        if (module_) {
             EXPECT_HR(S_OK, module_->CanUnloadNow());
+        }
     }
 
     // Plays until at least `count` more samples have come.
@@ -112,9 +114,13 @@ TEST_F(SwitchingWhilePlaying, EnableSwitchesTheHeardTrackAtThePositionItHad)
     EXPECT_TRUE(NearTone(ToneOf(before, 1, before.size(), 44100, 2), kFirstTone));
 
     LONGLONG positionBefore = graph_.Position();
+    LARGE_INTEGER frequency, switchStart, switchEnd;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&switchStart);
     size_t switchedAt = graph_.Log().Count();
     ASSERT_HR(S_OK, select_->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
     LONGLONG positionAfter = graph_.Position();
+    QueryPerformanceCounter(&switchEnd);
     PlayOn(10);
 
     std::vector<LoggedSample> samples = graph_.Log().Samples();
@@ -135,13 +141,19 @@ TEST_F(SwitchingWhilePlaying, EnableSwitchesTheHeardTrackAtThePositionItHad)
     double heard = ToneOf(samples, first, samples.size(), 48000, 1);
     EXPECT_TRUE(NearTone(heard, kSecondTone)) << heard << " Hz";
 
-    // The second track starts where the first one was: not from the beginning,
-    // not further on. A millisecond either side for the rounding of positions.
-    const LONGLONG slack = 10000;
-    ASSERT_TRUE(samples[first].timed);
+    // The graph goes on from where it was: not from the beginning, and not
+    // further on than the time the switch itself took.
+    const LONGLONG tookUnits = (switchEnd.QuadPart - switchStart.QuadPart) * 10000000 / frequency.QuadPart;
+    const LONGLONG slack = 10000;  // a millisecond, for the rounding of positions
     EXPECT_GT(positionBefore, 0);
-    EXPECT_GE(samples[first].start, positionBefore - slack);
-    EXPECT_LE(samples[first].start, positionAfter + slack);
+    EXPECT_GE(positionAfter, positionBefore - slack);
+    EXPECT_LE(positionAfter, positionBefore + tookUnits + slack);
+    // The second track's samples are stamped from the switch point, as the
+    // first track's would be: the renderer plays them at once, not after a
+    // wait as long as the time already played.
+    ASSERT_TRUE(samples[first].timed);
+    EXPECT_GE(samples[first].start, 0);
+    EXPECT_LT(samples[first].start, slack);
 }
 
 TEST_F(SwitchingWhilePlaying, EnablingTheFreeInputSilencesTheOutputAndATrackBringsTheSoundBack)
