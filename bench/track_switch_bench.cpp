@@ -24,7 +24,7 @@ using qxtest::ComRef;
 namespace {
 
 const char* kName = "track switch: Enable on a running graph vs stop, seek and run";
-const int kMaxRounds = 31;
+const int kMaxRounds = 61;
 const DWORD kSettleMs = 150;
 const DWORD kHangMs = 30000;
 const Aim kAim = Aim::AtMost(1.10);
