@@ -1,7 +1,6 @@
 #include "GrabberInsertion.h"
 
 #include "Failure.h"
-#include "SampleCollector.h"
 
 namespace qxplay {
 
@@ -28,8 +27,9 @@ HRESULT FindPin(IBaseFilter* filter, PIN_DIRECTION direction, ComPtr<IPin>& foun
 
 }  // namespace
 
-HRESULT InsertGrabber(IGraphBuilder* graph, IPin* output, SampleCollector* collector, InsertedGrabber& inserted) {
-    if (!graph || !output || !collector) return E_POINTER;
+HRESULT InsertGrabber(IGraphBuilder* graph, IPin* output, ISampleGrabberCB* callback, GrabberCallback method,
+                      InsertedGrabber& inserted) {
+    if (!graph || !output || !callback) return E_POINTER;
 
     ComPtr<IPin> renderer;
     HRESULT hr = output->ConnectedTo(&renderer);
@@ -54,8 +54,9 @@ HRESULT InsertGrabber(IGraphBuilder* graph, IPin* output, SampleCollector* colle
     if (FAILED(hr)) return Fail("ISampleGrabber::SetBufferSamples", hr);
     hr = inserted.grabber->SetOneShot(FALSE);
     if (FAILED(hr)) return Fail("ISampleGrabber::SetOneShot", hr);
-    hr = inserted.grabber->SetCallback(collector, 1);  // 1: BufferCB
+    hr = inserted.grabber->SetCallback(callback, static_cast<long>(method));
     if (FAILED(hr)) return Fail("ISampleGrabber::SetCallback", hr);
+    inserted.method = method;
 
     hr = graph->AddFilter(inserted.filter.Get(), L"Sample Grabber");
     if (FAILED(hr)) return Fail("IFilterGraph::AddFilter(Sample Grabber)", hr);
@@ -82,7 +83,7 @@ HRESULT InsertGrabber(IGraphBuilder* graph, IPin* output, SampleCollector* colle
 }
 
 void DetachGrabber(InsertedGrabber& inserted) {
-    if (inserted.grabber) inserted.grabber->SetCallback(nullptr, 1);
+    if (inserted.grabber) inserted.grabber->SetCallback(nullptr, static_cast<long>(inserted.method));
 }
 
 }  // namespace qxplay

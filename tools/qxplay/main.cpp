@@ -1,5 +1,6 @@
 // qxplay: renders a media file, shows how its audio streams meet the Norvane Stream Switcher,
-// plays it and tells which track reached the audio renderer.
+// lists the switcher's tracks and the file's tags, plays it, switches through every track
+// and tells which track was heard after each switch.
 #include <windows.h>
 #include <dshow.h>
 #include <wrl/client.h>
@@ -8,6 +9,7 @@
 
 #include "AudioRoute.h"
 #include "CommandLine.h"
+#include "ContentTags.h"
 #include "Failure.h"
 #include "GrabberInsertion.h"
 #include "GraphPrinter.h"
@@ -17,8 +19,10 @@
 #include "Playback.h"
 #include "PropertyFrame.h"
 #include "SampleCollector.h"
+#include "SwitchTour.h"
 #include "Text.h"
 #include "ToneReport.h"
+#include "TrackTable.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace qxplay;
@@ -33,7 +37,7 @@ int PlayAndReport(IGraphBuilder* graph, const GraphSnapshot& snapshot, const Aud
     bool grab = allowGrab && route.OutputFeedsAudioRenderer();
     if (grab) {
         const PinRecord& output = PinAt(snapshot, route.switcherOutput);
-        HRESULT hr = InsertGrabber(graph, output.pin.Get(), collector, inserted);
+        HRESULT hr = InsertGrabber(graph, output.pin.Get(), collector, GrabberCallback::Buffer, inserted);
         if (FAILED(hr)) return ExitCodeFor(hr);
         std::printf("Sample Grabber inserted: %s.%s -> Sample Grabber -> %s  [%s]\n",
                     Utf8(snapshot.filters[static_cast<size_t>(route.switcherOutput.filter)].name).c_str(),
@@ -84,8 +88,19 @@ int RunPlayer(const Options& options, SampleCollector* collector) {
     AudioRoute route = TraceAudioRoute(snapshot);
     PrintAudioRoute(snapshot, route);
 
+    // The switcher's own account of its tracks and of the file.
+    SwitcherInterfaces sw;
+    if (route.switcher >= 0)
+        sw = GetSwitcherInterfaces(snapshot.filters[static_cast<size_t>(route.switcher)].filter.Get());
+    if (sw.Complete()) {
+        PrintTrackTable(ReadTrackTable(sw));
+        PrintSourceAndTags(sw);
+    }
+
     if (options.page) return ExitCodeFor(ShowSwitcherPages(graph.Get()));
     if (!options.play) return 0;
+    if (options.tour && options.grab && sw.Complete() && route.OutputFeedsAudioRenderer())
+        return PlayWithSwitchTour(graph.Get(), snapshot, route, sw);
     return PlayAndReport(graph.Get(), snapshot, route, options.grab, collector);
 }
 
