@@ -11,14 +11,17 @@ namespace qxplay {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: qxplay <file> [--no-play] [--no-grab] [--page]\n"
-                 "  Renders <file> in a DirectShow graph, prints the graph and the audio route,\n"
-                 "  then plays it to the end and reports which track reached the audio renderer.\n"
-                 "  --no-play  stop after printing the graph\n"
+                 "usage: qxplay <file> [--no-play] [--no-grab] [--no-tour] [--page]\n"
+                 "  Renders <file> in a DirectShow graph, prints the graph, the audio route, the\n"
+                 "  switcher's track table and the file's tags, then plays it to the end; while it\n"
+                 "  plays it switches through every track and tells which one was heard.\n"
+                 "  --no-play  stop after printing the graph and the tracks\n"
                  "  --no-grab  play the graph as rendered, without the Sample Grabber\n"
+                 "  --no-tour  play without switching; report which track reached the renderer\n"
                  "  --page     play and show the switcher's property page until it is closed\n"
                  "exit codes: 0 done, 1 a DirectShow or COM call failed, 2 bad arguments,\n"
-                 "            3 played, but no audio reached the renderer\n");
+                 "            3 played, but no audio reached the renderer,\n"
+                 "            4 a switch did not give the track asked for\n");
 }
 
 bool ParseCommandLine(Options& options) {
@@ -36,6 +39,8 @@ bool ParseCommandLine(Options& options) {
             options.play = false;
         } else if (arg == L"--no-grab") {
             options.grab = false;
+        } else if (arg == L"--no-tour") {
+            options.tour = false;
         } else if (arg == L"--page") {
             options.page = true;
         } else if (arg == L"--help" || arg == L"-h" || arg == L"/?") {

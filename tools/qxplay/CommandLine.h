@@ -8,6 +8,7 @@ struct Options {
     bool play = true;
     bool grab = true;   // put the Sample Grabber behind the switcher
     bool page = false;  // show the switcher's property page while the file plays
+    bool tour = true;   // switch through every track while the file plays
 };
 
 // Reads the process's own command line; false with a message on stderr when it makes no sense.

@@ -11,28 +11,20 @@ namespace qxplay {
 
 namespace {
 
-// The tracks mkavi writes when given none of its own.
-struct DemoTrack {
-    uint32_t rate;
-    uint16_t channels;
-    uint16_t bits;
-    double toneHz;
-    uint16_t language;
-};
-const DemoTrack g_DemoTracks[] = {
-    {44100, 2, 16, 440.0, 0x0409},
-    {48000, 1, 16, 660.0, 0x0407},
-    {22050, 2, 16, 880.0, 0x040c},
+const DemoTone g_DemoTracks[] = {
+    {1, 44100, 2, 16, 440.0, 0x0409},
+    {2, 48000, 1, 16, 660.0, 0x0407},
+    {3, 22050, 2, 16, 880.0, 0x040c},
 };
 const size_t DEMO_TRACK_COUNT = sizeof g_DemoTracks / sizeof g_DemoTracks[0];
 
-bool HasDemoFormat(const WAVEFORMATEX* w, const DemoTrack& d) {
+bool HasDemoFormat(const WAVEFORMATEX* w, const DemoTone& d) {
     return w && w->wFormatTag == WAVE_FORMAT_PCM && w->nSamplesPerSec == d.rate && w->nChannels == d.channels &&
            w->wBitsPerSample == d.bits;
 }
 
 // The switcher track that carries mkavi's default track d, or -1.
-int FindDemoTrack(const std::vector<SwitcherTrack>& tracks, const DemoTrack& d) {
+int FindDemoTrack(const std::vector<SwitcherTrack>& tracks, const DemoTone& d) {
     for (size_t i = 0; i < tracks.size(); ++i)
         if (HasDemoFormat(tracks[i].wave, d)) return static_cast<int>(i);
     return -1;
@@ -41,7 +33,7 @@ int FindDemoTrack(const std::vector<SwitcherTrack>& tracks, const DemoTrack& d) 
 // Every default track present once, told apart by their formats, which differ pairwise.
 bool IsDemoFile(const std::vector<SwitcherTrack>& tracks) {
     if (tracks.size() != DEMO_TRACK_COUNT) return false;
-    for (const DemoTrack& d : g_DemoTracks)
+    for (const DemoTone& d : g_DemoTracks)
         if (FindDemoTrack(tracks, d) < 0) return false;
     return true;
 }
@@ -58,6 +50,12 @@ std::string TrackText(const GraphSnapshot& snapshot, const SwitcherTrack& track)
 }
 
 }  // namespace
+
+const DemoTone* FindDemoTone(double measuredHz) {
+    for (const DemoTone& d : g_DemoTracks)
+        if (ToneMatches(measuredHz, d.toneHz)) return &d;
+    return nullptr;
+}
 
 std::vector<SwitcherTrack> ListSwitcherTracks(const GraphSnapshot& snapshot, const AudioRoute& route) {
     std::vector<SwitcherTrack> tracks;
@@ -127,7 +125,7 @@ DeliveryReport ReportDelivery(const GraphSnapshot& snapshot, const AudioRoute& r
 
     if (!IsDemoFile(tracks)) return report;
     for (size_t i = 0; i < DEMO_TRACK_COUNT; ++i) {
-        const DemoTrack& d = g_DemoTracks[i];
+        const DemoTone& d = g_DemoTracks[i];
         if (!ToneMatches(report.toneHz, d.toneHz)) continue;
         const SwitcherTrack& heard = tracks[static_cast<size_t>(FindDemoTrack(tracks, d))];
         report.demoTrack = heard.number;

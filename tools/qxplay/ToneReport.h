@@ -18,6 +18,19 @@ struct SwitcherTrack {
 
 std::vector<SwitcherTrack> ListSwitcherTracks(const GraphSnapshot& snapshot, const AudioRoute& route);
 
+// One of the tracks mkavi writes when given none of its own.
+struct DemoTone {
+    int number;              // 1-based, in the file
+    uint32_t rate;
+    uint16_t channels;
+    uint16_t bits;
+    double toneHz;
+    uint16_t language;
+};
+
+// The demo track whose tone this is, or null.
+const DemoTone* FindDemoTone(double measuredHz);
+
 struct DeliveryReport {
     bool measured = false;
     double toneHz = 0.0;
