@@ -82,8 +82,7 @@ std::string HeardText(const HeardTrack& heard, const TrackTable& table) {
         out += ": no track of the switcher has that format";
     }
     if (heard.demo) {
-        std::snprintf(text, sizeof text, " (by its tone mkavi's track %d, language 0x%04X)", heard.demo->number,
-                      heard.demo->language);
+        std::snprintf(text, sizeof text, " (by its tone the file's audio stream %d)", heard.demo->number);
         out += text;
         if (heard.byTone != heard.byFormat) out += " TONE AND FORMAT DISAGREE";
     }

@@ -200,7 +200,7 @@ int PlayWithSwitchTour(IGraphBuilder* graph, const GraphSnapshot& snapshot, cons
     HeardTrack heard = IdentifyHeardTrack(audio->Take(), table);
     std::printf("  before any switch, active index %ld\n      heard %s\n", static_cast<long>(table.activeTrack),
                 HeardText(heard, table).c_str());
-    bool namesDisagree = false;
+    bool outOfOrder = heard.demo && heard.Index() >= 0 && heard.demo->number != heard.Index() + 1;
     if (!heard.measured) code = EXIT_NO_AUDIO;
 
     LONG first = table.activeTrack >= 0 && table.activeTrack < tracks ? table.activeTrack : tracks - 1;
@@ -218,16 +218,14 @@ int PlayWithSwitchTour(IGraphBuilder* graph, const GraphSnapshot& snapshot, cons
         std::printf("  Enable(%ld) %s %s -> %s in %.1f ms\n      heard %s: %s\n", static_cast<long>(target),
                     TrackName(table, target).c_str(), where.c_str(), hr == S_OK ? "S_OK" : HResultText(hr).c_str(),
                     ms, HeardText(heard, table).c_str(), asked ? "as asked" : "NOT THE TRACK ASKED FOR");
-        if (heard.demo && heard.Index() >= 0 && PRIMARYLANGID(heard.demo->language) !=
-                                                     PRIMARYLANGID(table.rows[static_cast<size_t>(heard.Index())].lcid))
-            namesDisagree = true;
+        if (heard.demo && heard.Index() >= 0 && heard.demo->number != heard.Index() + 1) outOfOrder = true;
         if (!asked && code == 0) code = EXIT_NOT_AS_ASKED;
     }
     if (!playing) std::printf("  (the file ended before every track was heard)\n");
-    if (namesDisagree)
-        std::printf("  Some tracks sound like another language than their names say: the switcher names its\n"
-                    "  tracks by the file's stream headers in file order, and Wine's splitter hands it the\n"
-                    "  streams in an order of its own.\n");
+    if (outOfOrder)
+        std::printf("  The switcher's tracks are not in the file's order: Wine's splitter hands the streams over\n"
+                    "  in an order of its own, so a name given by position (stream headers, settings file) can\n"
+                    "  belong to another stream than the one heard.\n");
     std::fflush(stdout);
 
     LONGLONG waitMs = duration / 10000 + SLACK_MS;
