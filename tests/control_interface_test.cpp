@@ -2,6 +2,7 @@
 // the filter's own stream selection, track names and LCIDs, the default track,
 // the changed-data flag that the save question reads, the source path and tags.
 #include "include/ISwitcherControl.h"
+#include "tests/kit/CatalogueFixture.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/SubtitleStandIn.h"
 #include "tests/kit/SwitcherFixture.h"
@@ -289,6 +290,91 @@ TEST_F(Control, SourcePropertyOfAMissingTagIsNotFoundAndTheStringUntouched)
     BSTR value = reinterpret_cast<BSTR>(static_cast<INT_PTR>(1));
     EXPECT_HR(VFW_E_NOT_FOUND, control_->GetSourceProperty(name, &value));
     EXPECT_EQ(reinterpret_cast<BSTR>(static_cast<INT_PTR>(1)), value);
+}
+
+// The thirteen getters in the control interface's slots, against the same
+// getters of IAMMediaContent, on a file whose tags a publisher in the graph
+// hands over.
+struct GetterPair {
+    const char* name;
+    HRESULT (STDMETHODCALLTYPE ISwitcherControl::*control)(BSTR*);
+    HRESULT (STDMETHODCALLTYPE IAMMediaContent::*content)(BSTR*);
+};
+
+const GetterPair kGetters[] = {
+    {"AuthorName", &ISwitcherControl::get_AuthorName, &IAMMediaContent::get_AuthorName},
+    {"Title", &ISwitcherControl::get_Title, &IAMMediaContent::get_Title},
+    {"Rating", &ISwitcherControl::get_Rating, &IAMMediaContent::get_Rating},
+    {"Description", &ISwitcherControl::get_Description, &IAMMediaContent::get_Description},
+    {"Copyright", &ISwitcherControl::get_Copyright, &IAMMediaContent::get_Copyright},
+    {"BaseURL", &ISwitcherControl::get_BaseURL, &IAMMediaContent::get_BaseURL},
+    {"LogoURL", &ISwitcherControl::get_LogoURL, &IAMMediaContent::get_LogoURL},
+    {"LogoIconURL", &ISwitcherControl::get_LogoIconURL, &IAMMediaContent::get_LogoIconURL},
+    {"WatermarkURL", &ISwitcherControl::get_WatermarkURL, &IAMMediaContent::get_WatermarkURL},
+    {"MoreInfoURL", &ISwitcherControl::get_MoreInfoURL, &IAMMediaContent::get_MoreInfoURL},
+    {"MoreInfoBannerImage", &ISwitcherControl::get_MoreInfoBannerImage, &IAMMediaContent::get_MoreInfoBannerImage},
+    {"MoreInfoBannerURL", &ISwitcherControl::get_MoreInfoBannerURL, &IAMMediaContent::get_MoreInfoBannerURL},
+    {"MoreInfoText", &ISwitcherControl::get_MoreInfoText, &IAMMediaContent::get_MoreInfoText},
+};
+
+class ControlTags : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        RegisterBagClass();
+        ByteFileSourceOptions file;
+        file.fileName = L"C:\\Media\\Tagged.avi";
+        file.bytes = MovieBytes(false, 0, {0x409});
+        AddFileSource(file);
+        AddPublisher({TextTag(L"INFO/IART", L"Norvane"), TextTag(L"INFO/INAM", L"QXSwitch demo"),
+                      TextTag(L"INFO/IMIT", L"More to read")});
+        AddSwitcherAndQueryPins();
+    }
+};
+
+TEST_F(ControlTags, MediaContentGettersInTheControlInterfaceAnswerExactlyAsIAMMediaContent)
+{
+    ComRef<ISwitcherControl> control = Control();
+    IAMMediaContent* content = Content();
+    ASSERT_TRUE(control && content);
+    int found = 0;
+    for (const GetterPair& g : kGetters) {
+        SCOPED_TRACE(g.name);
+        BSTR viaControl = reinterpret_cast<BSTR>(static_cast<INT_PTR>(1));
+        BSTR viaContent = reinterpret_cast<BSTR>(static_cast<INT_PTR>(1));
+        HRESULT controlHr = (control.Get()->*g.control)(&viaControl);
+        HRESULT contentHr = (content->*g.content)(&viaContent);
+        EXPECT_HR(contentHr, controlHr);
+        if (contentHr == S_OK && controlHr == S_OK) {
+            found++;
+            EXPECT_STREQ(viaContent, viaControl);
+            EXPECT_NE(viaContent, viaControl) << "each call hands out a string of its own";
+            SysFreeString(viaControl);
+            SysFreeString(viaContent);
+        } else {
+            // Not found: the caller's string is left as it was, either way.
+            EXPECT_EQ(reinterpret_cast<BSTR>(static_cast<INT_PTR>(1)), viaControl);
+            EXPECT_EQ(reinterpret_cast<BSTR>(static_cast<INT_PTR>(1)), viaContent);
+        }
+        EXPECT_HR(E_POINTER, (control.Get()->*g.control)(nullptr));
+    }
+    EXPECT_EQ(3, found);
+}
+
+TEST_F(ControlTags, SourcePropertyWithoutAStringCopiesTheValueOverTheName)
+{
+    ComRef<ISwitcherControl> control = Control();
+    ASSERT_TRUE(control);
+    WCHAR buffer[260] = L"INFO/INAM";
+    EXPECT_HR(S_OK, control->GetSourceProperty(buffer, nullptr));
+    EXPECT_STREQ(L"QXSwitch demo", buffer);
+    // The stream header's language is a tag too.
+    std::wstring language;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/IAS1", &language));
+    EXPECT_EQ(L"0x409", language);
 }
 
 }  // namespace
