@@ -19,9 +19,13 @@ trap cleanup EXIT
 "$here/xvfb.sh" start >/dev/null
 "$here/wine-prefix.sh"
 
+# A failed test program runs once more: Wine's graph now and then hangs in
+# RenderFile or Stop by itself (seen with no switcher in the graph), and the
+# watchdogs of the tests turn such a hang into a failure. A failure on both
+# runs fails the command; the first run's output stays in the log.
 status=0
 ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
-  -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
+  --repeat until-pass:2 -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
 cleanup >/dev/null 2>&1
 trap - EXIT
 exit "$status"
