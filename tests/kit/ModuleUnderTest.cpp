@@ -1,26 +1,11 @@
 #include "tests/kit/ModuleUnderTest.h"
+#include "tests/kit/ModuleCopy.h"
 #include "tests/kit/SwitcherIds.h"
 #include <vector>
 
 namespace qxtest {
 
 namespace {
-
-std::wstring FolderOfThisProgram()
-{
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            break;
-        buffer.resize(buffer.size() * 2);
-    }
-    std::wstring path(buffer.data());
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
 
 template <class Fn>
 Fn Export(HMODULE module, const char* name)
@@ -38,7 +23,7 @@ ModuleUnderTest& ModuleUnderTest::Instance()
 
 ModuleUnderTest::ModuleUnderTest()
 {
-    m_path = FolderOfThisProgram() + L"QXSwitch.ax";
+    m_path = ProgramFolder() + L"QXSwitch.ax";
     m_module = LoadLibraryW(m_path.c_str());
     if (!m_module) {
         m_error = L"LoadLibrary failed for " + m_path + L", error " + std::to_wstring(GetLastError());
