@@ -3,7 +3,7 @@
 // file's first 4096 bytes and the tags that the graph's filters publish
 // through media property bags.
 #include "tests/kit/CatalogueFixture.h"
-#include "tests/kit/TaskMemoryWatch.h"
+#include "tests/kit/TaskAllocatorSpy.h"
 #include "tools/avi/AviWriter.h"
 #include <fstream>
 
@@ -101,17 +101,17 @@ protected:
     void TearDown() override
     {
         CatalogueTest::TearDown();
-        EXPECT_TRUE(path_ && watch_.WasFreed(path_)) << "the source path outlived the filter";
-        watch_.Stop();
+        EXPECT_TRUE(path_ && !spy_.IsOutstanding(path_)) << "the source path outlived the filter";
+        spy_.Stop();
     }
 
-    TaskMemoryWatch watch_;
+    TaskAllocatorSpy& spy_ = TaskAllocatorSpy::Instance();
     const void* path_ = nullptr;
 };
 
 TEST_F(SourcePathOwnership, FreedWithTheFilter)
 {
-    ASSERT_HR(S_OK, watch_.Result());
+    ASSERT_HR(S_OK, spy_.Start());
     ByteFileSourceOptions file;
     file.fileName = kMoviePath;
     file.bytes = MovieBytes(false, 0, {0x409});
@@ -121,7 +121,7 @@ TEST_F(SourcePathOwnership, FreedWithTheFilter)
     ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
     path_ = path;
     ConnectTracks(1);
-    EXPECT_FALSE(watch_.WasFreed(path_));
+    EXPECT_TRUE(spy_.IsOutstanding(path_)) << "the source path is not the task allocator's, or is freed already";
     EXPECT_STREQ(kMoviePath, path);
 }
 

@@ -99,6 +99,12 @@ size_t TaskAllocatorSpy::OutstandingBytes() const
     return bytes;
 }
 
+bool TaskAllocatorSpy::IsOutstanding(const void* block) const
+{
+    Locked lock(&m_lock);
+    return m_live.count(block) != 0;
+}
+
 std::string TaskAllocatorSpy::Describe() const
 {
     Locked lock(&m_lock);

@@ -30,6 +30,9 @@ public:
     // Blocks allocated since Start and not freed yet, and their bytes.
     size_t Outstanding() const;
     size_t OutstandingBytes() const;
+    // Whether this block was allocated since Start and is not freed yet, so a
+    // test can tell when a block it handed on is freed. Frees are seen until Stop.
+    bool IsOutstanding(const void* block) const;
     // The outstanding blocks, for a test's message: count, bytes and the first few sizes.
     std::string Describe() const;
 
