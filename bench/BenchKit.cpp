@@ -66,7 +66,9 @@ std::string Figure::Verdict() const
         return "FAILED";
     if (aim.kind == AimKind::None)
         return "INFO";
-    return aim.Met(ratio) ? "PASS" : "ABOVE";
+    if (aim.Met(ratio))
+        return "PASS";
+    return aim.Met(ratio * (1.0 - uncertainty)) ? "UNDECIDED" : "ABOVE";
 }
 
 void PrintFigure(const Figure& figure)
@@ -244,6 +246,7 @@ Figure Comparison::MakeFigure(const std::string& name, int a, int b, const Aim& 
     figure.ratio = Ratio(a, b);
     figure.aim = aim;
     figure.detail = Detail(a, b);
+    figure.uncertainty = RatioUncertainty(a, b);
     return figure;
 }
 

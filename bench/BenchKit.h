@@ -33,8 +33,12 @@ struct Figure {
     Aim aim;
     std::string detail;
     bool measured = true;
+    // Half width of the ratio's 95 % band, as a share of it; 0 when unknown.
+    double uncertainty = 0.0;
 
-    std::string Verdict() const;  // PASS, ABOVE, INFO or FAILED
+    // PASS, ABOVE, INFO or FAILED; UNDECIDED when the aim is missed by less
+    // than the band, so that this run cannot tell the two sides apart.
+    std::string Verdict() const;
 };
 
 void PrintFigure(const Figure& figure);

@@ -82,8 +82,7 @@ struct Chain {
 // Switcher, direct and (when the platform has it) Sample Grabber chains into
 // the given sink, one comparison; false when it could not be measured.
 bool Compare(SinkKind sinkKind, bool held, const RunSettings& settings, const char* vsDirect, const Aim& directAim,
-             const char* vsGrabber, const Aim& grabberAim, const char* laterVsDirect = nullptr,
-             const Aim& laterAim = Aim::Report())
+             const char* vsGrabber, const Aim& grabberAim)
 {
     Chain switched, direct, grabbed;
     if (!switched.Build(Middle::Switcher, sinkKind) || !direct.Build(Middle::None, sinkKind)) {
@@ -103,8 +102,6 @@ bool Compare(SinkKind sinkKind, bool held, const RunSettings& settings, const ch
         return false;
     }
     PrintFigure(c.MakeFigure(vsDirect, s, d, directAim));
-    if (laterVsDirect)
-        PrintFigure(c.MakeFigure(laterVsDirect, s, d, laterAim));
     if (haveGrabber)
         PrintFigure(c.MakeFigure(vsGrabber, s, g, grabberAim));
     else if (vsGrabber)
@@ -118,15 +115,14 @@ int main()
 {
     qxtest::ScopedCom com;
     RunSettings settings = RunSettings::FromEnvironment();
-    bool ok = Compare(SinkKind::Ours, false, settings, "accepted path vs direct, per sample", Aim::AtMost(1.05),
-                      "throughput: accepted path vs Sample Grabber (later)", Aim::Below(1.00),
-                      "throughput: accepted path vs direct (later aim)", Aim::AtMost(1.03));
-    ok = Compare(SinkKind::Ours, true, settings, "delivery only: accepted path vs direct", Aim::AtMost(1.05),
+    bool ok = Compare(SinkKind::Ours, false, settings, "throughput: accepted path vs direct", Aim::AtMost(1.03),
+                      "throughput: accepted path vs Sample Grabber", Aim::Below(1.00));
+    ok = Compare(SinkKind::Ours, true, settings, "delivery only: accepted path vs direct", Aim::AtMost(1.03),
                  "delivery only: accepted path vs Sample Grabber", Aim::Below(1.00)) &&
          ok;
     // The platform's renderer as the sink: its own cost per sample is larger.
     ok = Compare(SinkKind::PlatformNullRenderer, false, settings, "accepted path vs direct, into Wine's Null Renderer",
-                 Aim::AtMost(1.05), nullptr, Aim::Report()) &&
+                 Aim::AtMost(1.03), nullptr, Aim::Report()) &&
          ok;
     return ok ? 0 : 1;
 }

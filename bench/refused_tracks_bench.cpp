@@ -134,7 +134,7 @@ int main()
     qxtest::ScopedCom com;
     RunSettings settings = RunSettings::FromEnvironment();
     bool ok = true;
-    // Eight tracks: the later issue's figure, held to the same aim.
+    // Four tracks, a typical film's languages, and eight.
     for (int tracks : {4, 8}) {
         for (bool held : {false, true})
             ok = Measure(tracks, held, Aim::AtMost(1.00), settings) && ok;
