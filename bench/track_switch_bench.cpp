@@ -12,7 +12,7 @@
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SplitterGraph.h"
-#include "tests/kit/ToneMovieFile.h"
+#include "tests/kit/ToneMovie.h"
 #include <algorithm>
 #include <dshow.h>
 #include <memory>
@@ -45,7 +45,7 @@ DWORD WINAPI Watchdog(void*)
 }
 
 struct PlayingMovie {
-    std::unique_ptr<qxtest::ToneMovieFile> movie;
+    std::unique_ptr<qxtest::ToneMovie> movie;
     ComRef<IBaseFilter> switcher;
     ComRef<IAMStreamSelect> select;
     qxtest::SplitterGraph graph;
@@ -64,7 +64,7 @@ struct PlayingMovie {
         m.seconds = 240.0;  // long enough that the bench never plays it to the end
         m.hasVideo = true;
         m.audio = {qxtest::ToneTrack(44100, 2, 440.0), qxtest::ToneTrack(48000, 1, 660.0)};
-        movie.reset(new qxtest::ToneMovieFile(m));
+        movie.reset(new qxtest::ToneMovie(m));
         if (!movie->Written())
             return Fail("the movie could not be written");
         qxtest::ModuleUnderTest& module = qxtest::ModuleUnderTest::Instance();

@@ -7,7 +7,7 @@
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SplitterGraph.h"
-#include "tests/kit/ToneMovieFile.h"
+#include "tests/kit/ToneMovie.h"
 
 #include <gtest/gtest.h>
 #include <mmreg.h>
@@ -60,7 +60,7 @@ protected:
         // A movie: its video keeps the graph's time while no track is heard.
         movie.hasVideo = true;
         movie.audio = {ToneTrack(44100, 2, kFirstTone), ToneTrack(48000, 1, kSecondTone)};
-        movie_.reset(new ToneMovieFile(movie));
+        movie_.reset(new ToneMovie(movie));
         ASSERT_TRUE(movie_->Written());
 
         HRESULT hr = E_FAIL;
@@ -98,7 +98,7 @@ protected:
 
     ScopedCom com_;
     ModuleUnderTest* module_ = nullptr;
-    std::unique_ptr<ToneMovieFile> movie_;
+    std::unique_ptr<ToneMovie> movie_;
     ComRef<IBaseFilter> switcher_;
     ComRef<IAMStreamSelect> select_;
     SplitterGraph graph_;

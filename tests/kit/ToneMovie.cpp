@@ -16,23 +16,23 @@ std::string Ansi(const std::wstring& text)
     return ansi;
 }
 
-avi::AudioTrack Track(uint32_t rate, uint16_t channels, double toneHz)
+avi::Movie AudioOnly(std::vector<avi::AudioTrack> tracks, double seconds)
 {
-    avi::AudioTrack track;
-    track.sampleRate = rate;
-    track.channels = channels;
-    track.bitsPerSample = 16;
-    track.toneHz = toneHz;
-    return track;
+    avi::Movie movie;
+    movie.seconds = seconds;
+    movie.audio = std::move(tracks);
+    return movie;
 }
 
 }  // namespace
 
-ToneMovie::ToneMovie(std::vector<avi::AudioTrack> tracks, double seconds) : m_tracks(std::move(tracks)), m_seconds(seconds)
+ToneMovie::ToneMovie(std::vector<avi::AudioTrack> tracks, double seconds)
+    : ToneMovie(AudioOnly(std::move(tracks), seconds))
 {
-    avi::Movie movie;
-    movie.seconds = seconds;
-    movie.audio = m_tracks;
+}
+
+ToneMovie::ToneMovie(const avi::Movie& movie) : m_tracks(movie.audio), m_seconds(movie.seconds)
+{
     m_written = avi::WriteAviFile(Ansi(Path()), movie);
 }
 
@@ -55,9 +55,19 @@ const avi::AudioTrack* ToneMovie::TrackWithFormat(const AM_MEDIA_TYPE& mt) const
     return nullptr;
 }
 
+avi::AudioTrack ToneTrack(uint32_t sampleRate, uint16_t channels, double toneHz)
+{
+    avi::AudioTrack track;
+    track.sampleRate = sampleRate;
+    track.channels = channels;
+    track.bitsPerSample = 16;
+    track.toneHz = toneHz;
+    return track;
+}
+
 std::vector<avi::AudioTrack> ThreeDistinctTracks()
 {
-    return {Track(44100, 2, 300.0), Track(22050, 1, 700.0), Track(32000, 2, 1500.0)};
+    return {ToneTrack(44100, 2, 300.0), ToneTrack(22050, 1, 700.0), ToneTrack(32000, 2, 1500.0)};
 }
 
 }  // namespace qxtest

@@ -13,6 +13,8 @@ namespace qxtest {
 class ToneMovie {
 public:
     ToneMovie(std::vector<avi::AudioTrack> tracks, double seconds);
+    // Any movie AviWriter can write, a video stream included.
+    explicit ToneMovie(const avi::Movie& movie);
     ~ToneMovie();
     ToneMovie(const ToneMovie&) = delete;
     ToneMovie& operator=(const ToneMovie&) = delete;
@@ -36,6 +38,9 @@ private:
     double m_seconds;
     bool m_written = false;
 };
+
+// A sine-tone PCM track of 16-bit samples.
+avi::AudioTrack ToneTrack(uint32_t sampleRate, uint16_t channels, double toneHz);
 
 // Three tracks that differ in rate, channel count and tone.
 std::vector<avi::AudioTrack> ThreeDistinctTracks();
