@@ -7,12 +7,11 @@ namespace qxbench {
 
 namespace {
 const CLSID kClsidFlatOutSource = {0x4b7e2d10, 0x91c3, 0x4a52, {0x8e, 0x6f, 0x30, 0x2a, 0x7d, 0x15, 0xc4, 0x01}};
-const long kBufferCount = 4;
 }  // namespace
 
 FlatOutPin::FlatOutPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type,
                        long bytesPerSample)
-    : CBaseOutputPin(L"FlatOutPin", filter, lock, phr, name), m_type(type), m_bytes(bytesPerSample)
+    : qxtest::SingleTypeOutputPin(L"FlatOutPin", filter, lock, phr, name, type, bytesPerSample), m_bytes(bytesPerSample)
 {
     const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
     m_duration = format && format->nAvgBytesPerSec
@@ -26,42 +25,6 @@ FlatOutPin::~FlatOutPin()
         m_pHeld->Release();
 }
 
-HRESULT FlatOutPin::CheckMediaType(const CMediaType* pmt)
-{
-    if (!pmt)
-        return E_POINTER;
-    return *pmt == m_type ? S_OK : S_FALSE;
-}
-
-HRESULT FlatOutPin::GetMediaType(int position, CMediaType* pmt)
-{
-    if (!pmt)
-        return E_POINTER;
-    if (position < 0)
-        return E_INVALIDARG;
-    if (position > 0)
-        return VFW_S_NO_MORE_ITEMS;
-    return pmt->Set(m_type);
-}
-
-HRESULT FlatOutPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
-{
-    if (!allocator || !request)
-        return E_POINTER;
-    ALLOCATOR_PROPERTIES wanted = *request;
-    if (wanted.cBuffers < kBufferCount)
-        wanted.cBuffers = kBufferCount;
-    if (wanted.cbBuffer < m_bytes)
-        wanted.cbBuffer = m_bytes;
-    if (wanted.cbAlign < 1)
-        wanted.cbAlign = 1;
-    ALLOCATOR_PROPERTIES granted = {};
-    HRESULT hr = allocator->SetProperties(&wanted, &granted);
-    if (FAILED(hr))
-        return hr;
-    return granted.cbBuffer < m_bytes ? E_FAIL : S_OK;
-}
-
 HRESULT FlatOutPin::Inactive()
 {
     // Back to the allocator before it is decommitted.
@@ -69,7 +32,7 @@ HRESULT FlatOutPin::Inactive()
         m_pHeld->Release();
         m_pHeld = nullptr;
     }
-    return CBaseOutputPin::Inactive();
+    return qxtest::SingleTypeOutputPin::Inactive();
 }
 
 HRESULT FlatOutPin::HoldBuffer()

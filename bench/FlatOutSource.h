@@ -1,7 +1,7 @@
 #pragma once
 #include "BaseFilter.h"
-#include "BaseOutputPin.h"
 #include "tests/kit/ComRef.h"
+#include "tests/kit/SingleTypeOutputPin.h"
 #include <memory>
 #include <vector>
 
@@ -10,15 +10,11 @@ namespace qxbench {
 // Output pin of the flat-out source. Like a file reader's pin it takes a
 // buffer from the allocator agreed at connection, stamps it and delivers it;
 // the data are left as they are, since nothing on the way reads them.
-class FlatOutPin : public CBaseOutputPin {
+class FlatOutPin : public qxtest::SingleTypeOutputPin {
 public:
     FlatOutPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type,
                long bytesPerSample);
     ~FlatOutPin() override;
-
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int position, CMediaType* pmt) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
 
     HRESULT Inactive() override;
 
@@ -33,7 +29,6 @@ public:
     void ResetCounts() { m_accepted = m_refused = 0; }
 
 private:
-    CMediaType m_type;
     long m_bytes;
     REFERENCE_TIME m_next = 0;
     REFERENCE_TIME m_duration;

@@ -7,14 +7,12 @@ namespace {
 
 // Big enough for any sample a test sends, should the switcher copy it.
 const long kBufferSize = 16384;
-const long kBufferCount = 4;
 
 }  // namespace
 
 TestSourcePin::TestSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
                              const CMediaType& type)
-    : CBaseOutputPin(L"TestSourcePin", filter, lock, phr, name),
-      m_type(type),
+    : SingleTypeOutputPin(L"TestSourcePin", filter, lock, phr, name, type, kBufferSize),
       m_seeking(static_cast<IPin*>(this))
 {
 }
@@ -25,43 +23,7 @@ STDMETHODIMP TestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return E_POINTER;
     if (riid == IID_IMediaSeeking)
         return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), ppv);
-    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-}
-
-HRESULT TestSourcePin::CheckMediaType(const CMediaType* pmt)
-{
-    if (!pmt)
-        return E_POINTER;
-    return *pmt == m_type ? S_OK : S_FALSE;
-}
-
-HRESULT TestSourcePin::GetMediaType(int position, CMediaType* pmt)
-{
-    if (!pmt)
-        return E_POINTER;
-    if (position < 0)
-        return E_INVALIDARG;
-    if (position > 0)
-        return VFW_S_NO_MORE_ITEMS;
-    return pmt->Set(m_type);
-}
-
-HRESULT TestSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
-{
-    if (!allocator || !request)
-        return E_POINTER;
-    ALLOCATOR_PROPERTIES wanted = *request;
-    if (wanted.cBuffers < kBufferCount)
-        wanted.cBuffers = kBufferCount;
-    if (wanted.cbBuffer < kBufferSize)
-        wanted.cbBuffer = kBufferSize;
-    if (wanted.cbAlign < 1)
-        wanted.cbAlign = 1;
-    ALLOCATOR_PROPERTIES granted = {};
-    HRESULT hr = allocator->SetProperties(&wanted, &granted);
-    if (FAILED(hr))
-        return hr;
-    return granted.cbBuffer < wanted.cbBuffer ? E_FAIL : S_OK;
+    return SingleTypeOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT TestSourcePin::CompleteConnect(IPin* receivePin)

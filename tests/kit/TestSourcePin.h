@@ -1,5 +1,5 @@
 #pragma once
-#include "BaseOutputPin.h"
+#include "tests/kit/SingleTypeOutputPin.h"
 #include "tests/kit/SeekingRecorder.h"
 #include "tests/kit/TestSample.h"
 #include <vector>
@@ -9,15 +9,12 @@ namespace qxtest {
 // One output pin of a test source: it offers and accepts exactly its media
 // type, negotiates an allocator as any output pin does, and sends what the
 // test asks for, returning the downstream pin's answer unchanged.
-class TestSourcePin : public CBaseOutputPin {
+class TestSourcePin : public SingleTypeOutputPin {
 public:
     TestSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name, const CMediaType& type);
 
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT GetMediaType(int position, CMediaType* pmt) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT CompleteConnect(IPin* receivePin) override;
 
     HRESULT Push(const SampleSpec& spec);
@@ -30,7 +27,6 @@ public:
     // Connections this pin has completed, reconnections included.
     int CompletedConnections() const { return m_completedConnections; }
     std::vector<SeekCall> SeekCalls() const { return m_seeking.Calls(); }
-    const CMediaType& OfferedType() const { return m_type; }
 
 private:
     // The peer's IMemInputPin with a reference, taken under the pin lock;
@@ -38,7 +34,6 @@ private:
     IMemInputPin* Receiver();
     IPin* Peer();
 
-    CMediaType m_type;
     SeekingRecorder m_seeking;
     volatile LONG m_completedConnections = 0;
 };
