@@ -5,13 +5,12 @@
 // Windows, focus and message boxes of one desktop: one such test at a time.
 // test-lock: desktop
 #include "tests/kit/DialogTemplate.h"
+#include "tests/kit/ExpectedDialogItems.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
-#include "tests/kit/PropertyPageHost.h"
-#include "tests/kit/RecordingControl.h"
+#include "tests/kit/RecordedPageTest.h"
 
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,72 +21,23 @@ const int kTrackBox = 1004;
 const int kDefaultBox = 1006;
 const DWORD kVisible = WS_CHILD | WS_VISIBLE;
 
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-std::string LanguageName(LCID lcid)
-{
-    char name[260] = "";
-    GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name);
-    return name;
-}
-
-LCID SelectedLcid(HWND box)
-{
-    LRESULT entry = SendMessageA(box, CB_GETCURSEL, 0, 0);
-    if (entry < 0)
-        return 0xDEADBEEF;
-    return static_cast<LCID>(SendMessageA(box, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
-}
-
 int SelectedEntry(HWND box)
 {
     return static_cast<int>(SendMessageA(box, CB_GETCURSEL, 0, 0));
 }
 
 // The page on a recording control, as in the page's own tests.
-class LanguageDialog : public ::testing::Test {
+class LanguageDialog : public RecordedPageTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_HR(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-        comUp_ = true;
-        ASSERT_TRUE(ModuleUnderTest::Instance().Loaded()) << Narrow(ModuleUnderTest::Instance().LoadError());
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(0u, host_.Close()) << "the page outlived the test";
-        if (control_) {
-            EXPECT_EQ(0u, control_.ReleaseAndCount()) << "the page kept the control interface";
-        }
-        EXPECT_HR(S_OK, ModuleUnderTest::Instance().CanUnloadNow());
-        if (comUp_)
-            CoUninitialize();
-    }
-
-    void Open(std::vector<FakeTrack> tracks, LONG defaultNumber, LONG active)
-    {
-        control_ = RecordingControl::Create(std::move(tracks), defaultNumber, active);
-        ASSERT_HR(S_OK, host_.Create());
-        ASSERT_HR(S_OK, host_.Connect(static_cast<ISwitcherControl*>(control_.Get())));
-        ASSERT_HR(S_OK, host_.Activate());
-    }
-
     // The dialog's two boxes as they opened; the dialog is then cancelled.
     void Peek(LCID* track, LCID* defaultLanguage)
     {
         ASSERT_TRUE(host_.EditLanguages([&](HWND dialog) {
-            *track = SelectedLcid(GetDlgItem(dialog, kTrackBox));
-            *defaultLanguage = SelectedLcid(GetDlgItem(dialog, kDefaultBox));
+            *track = SelectedComboLcid(GetDlgItem(dialog, kTrackBox));
+            *defaultLanguage = SelectedComboLcid(GetDlgItem(dialog, kDefaultBox));
             ClickButton(dialog, IDCANCEL);
         }));
     }
-
-    bool comUp_ = false;
-    PropertyPageHost host_;
-    ComRef<RecordingControl> control_;
 };
 
 // Track names that are LCIDs written out give the lines exactly those LCIDs.
@@ -99,17 +49,9 @@ std::vector<FakeTrack> TracksNamed(std::vector<std::string> names)
     return tracks;
 }
 
-struct ExpectedItem {
-    int id;
-    const char* className;
-    const char* text;
-    DWORD style;
-    short x, y, cx, cy;
-};
-
 const DWORD kComboStyle = CBS_DROPDOWNLIST | CBS_SORT | CBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP | kVisible;
 
-const ExpectedItem kDialogItems[] = {
+const ExpectedDialogItem kDialogItems[] = {
     {IDOK, "button", "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | kVisible, 145, 62, 39, 14},
     {IDCANCEL, "button", "&Cancel", BS_PUSHBUTTON | WS_TABSTOP | kVisible, 189, 62, 39, 14},
     {1004, "combobox", "", kComboStyle, 8, 42, 220, 120},
@@ -133,20 +75,7 @@ TEST_F(LanguageDialog, DialogResourceIsTheModalDialogControlForControl)
     EXPECT_EQ(83, dialog.cy);
     EXPECT_EQ("MS Shell Dlg", dialog.font);
     EXPECT_EQ(8, dialog.pointSize);
-    ASSERT_EQ(std::size(kDialogItems), dialog.items.size());
-    for (size_t i = 0; i < dialog.items.size(); i++) {
-        const ExpectedItem& want = kDialogItems[i];
-        const DialogItem& got = dialog.items[i];
-        SCOPED_TRACE("control " + std::to_string(i) + " (" + want.text + ")");
-        EXPECT_EQ(want.id, got.id);
-        EXPECT_EQ(want.className, got.className);
-        EXPECT_EQ(want.text, got.text);
-        EXPECT_EQ(want.style, got.style);
-        EXPECT_EQ(want.x, got.x);
-        EXPECT_EQ(want.y, got.y);
-        EXPECT_EQ(want.cx, got.cx);
-        EXPECT_EQ(want.cy, got.cy);
-    }
+    ExpectDialogItems(dialog, kDialogItems);
 }
 
 TEST_F(LanguageDialog, BothBoxesOfferDefaultOrNoneThenEveryNamedPrimaryLanguageInOrder)

@@ -6,15 +6,14 @@
 // ones put it on a real switcher playing three tracks.
 // test-lock: registry desktop
 #include "tests/kit/DialogTemplate.h"
+#include "tests/kit/ExpectedDialogItems.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
-#include "tests/kit/PropertyPageHost.h"
-#include "tests/kit/RecordingControl.h"
+#include "tests/kit/RecordedPageTest.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/SwitcherFixture.h"
 
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,76 +34,25 @@ HMODULE Module()
     return GetModuleHandleW(ModuleUnderTest::Instance().Path().c_str());
 }
 
-std::string LanguageName(LCID lcid)
-{
-    char name[260] = "";
-    GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name);
-    return name;
-}
-
 // Names that sort the other way round from their track order.
 std::vector<FakeTrack> ThreeTracks()
 {
     return {{"German", 7}, {"English", 9}, {"Arabic", 1}};
 }
 
-// The page on a recording control, in a window of the test, on a thread with
-// a single-threaded apartment as a property frame's. At the end the page and
-// the control must both be gone and the module unloadable.
-class PropertyPage : public ::testing::Test {
+class PropertyPage : public RecordedPageTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_HR(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-        comUp_ = true;
-        ASSERT_TRUE(ModuleUnderTest::Instance().Loaded()) << Narrow(ModuleUnderTest::Instance().LoadError());
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(0u, host_.Close()) << "the page outlived the test";
-        if (control_) {
-            EXPECT_EQ(0u, control_.ReleaseAndCount()) << "the page kept the control interface";
-        }
-        EXPECT_HR(S_OK, ModuleUnderTest::Instance().CanUnloadNow());
-        if (comUp_)
-            CoUninitialize();
-    }
-
-    // The page connected to a control with these tracks, and activated.
-    void Open(std::vector<FakeTrack> tracks, LONG defaultNumber = 0, LONG active = 0)
-    {
-        control_ = RecordingControl::Create(std::move(tracks), defaultNumber, active);
-        ASSERT_HR(S_OK, host_.Create());
-        ASSERT_HR(S_OK, host_.Connect(static_cast<ISwitcherControl*>(control_.Get())));
-        ASSERT_HR(S_OK, host_.Activate());
-        ASSERT_NE(nullptr, host_.TrackList());
-    }
-
     // The default audio language the page holds, as the track language
     // dialog shows it when it opens.
     LCID DefaultLanguageShown()
     {
         LCID shown = 0xDEADBEEF;
         EXPECT_TRUE(host_.EditLanguages([&](HWND dialog) {
-            HWND box = GetDlgItem(dialog, 1006);
-            LRESULT entry = SendMessageA(box, CB_GETCURSEL, 0, 0);
-            shown = static_cast<LCID>(SendMessageA(box, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+            shown = SelectedComboLcid(GetDlgItem(dialog, 1006));
             ClickButton(dialog, IDCANCEL);
         }));
         return shown;
     }
-
-    bool comUp_ = false;
-    PropertyPageHost host_;
-    ComRef<RecordingControl> control_;
-};
-
-struct ExpectedItem {
-    int id;
-    const char* className;
-    const char* text;  // null: the product's own lines, only required to be there
-    DWORD style;
-    short x, y, cx, cy;
 };
 
 const char kHelpText[] =
@@ -112,7 +60,7 @@ const char kHelpText[] =
     "audios stream on the fly.\n\nGo in the 'Audio and Language Tracks' or 'Language' menu of Windows Media "
     "Player to select the active audio stream.";
 
-const ExpectedItem kPageItems[] = {
+const ExpectedDialogItem kPageItems[] = {
     {1002, "button", "Switch !", BS_PUSHBUTTON | WS_TABSTOP | kVisible, 161, 98, 68, 14},
     {-1, "static", nullptr, SS_LEFT | WS_GROUP | kVisible, 4, 102, 136, 8},
     {-1, "static", kHelpText, SS_LEFT | kVisible, 4, 41, 150, 57},
@@ -133,23 +81,7 @@ TEST_F(PropertyPage, DialogResourceIsThePageClientAreaControlForControl)
     EXPECT_EQ("", dialog.caption);
     EXPECT_EQ("MS Shell Dlg", dialog.font);
     EXPECT_EQ(8, dialog.pointSize);
-    ASSERT_EQ(std::size(kPageItems), dialog.items.size());
-    for (size_t i = 0; i < dialog.items.size(); i++) {
-        const ExpectedItem& want = kPageItems[i];
-        const DialogItem& got = dialog.items[i];
-        SCOPED_TRACE("control " + std::to_string(i) + " (" + want.className + ")");
-        EXPECT_EQ(want.id, got.id);
-        EXPECT_EQ(want.className, got.className);
-        if (want.text)
-            EXPECT_EQ(want.text, got.text);
-        else
-            EXPECT_FALSE(got.text.empty());
-        EXPECT_EQ(want.style, got.style);
-        EXPECT_EQ(want.x, got.x);
-        EXPECT_EQ(want.y, got.y);
-        EXPECT_EQ(want.cx, got.cx);
-        EXPECT_EQ(want.cy, got.cy);
-    }
+    ExpectDialogItems(dialog, kPageItems);
 }
 
 TEST_F(PropertyPage, TitleIsString306AndTheSizeIsTheDialogs)

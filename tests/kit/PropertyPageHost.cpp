@@ -197,4 +197,19 @@ bool ChooseComboLcid(HWND combo, LCID lcid)
     return false;
 }
 
+LCID SelectedComboLcid(HWND combo)
+{
+    LRESULT entry = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    if (entry < 0)
+        return 0xDEADBEEF;
+    return static_cast<LCID>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
+}
+
+std::string LanguageName(LCID lcid)
+{
+    char name[260] = "";
+    GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name);
+    return name;
+}
+
 }  // namespace qxtest

@@ -65,5 +65,11 @@ std::vector<std::string> ComboTexts(HWND combo);
 std::vector<LCID> ComboLcids(HWND combo);
 // Selects the entry whose item data is the LCID; false when there is none.
 bool ChooseComboLcid(HWND combo, LCID lcid);
+// The selected entry's item data; 0xDEADBEEF when no entry is selected.
+LCID SelectedComboLcid(HWND combo);
+
+// What the system calls a language (LOCALE_SLANGUAGE), the text the page and
+// its dialog show for it; empty where the system has no name.
+std::string LanguageName(LCID lcid);
 
 }  // namespace qxtest
