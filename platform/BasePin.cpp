@@ -200,7 +200,10 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin** pin)
 {
     if (!pin)
         return E_POINTER;
-    CAutoLock lock(m_pLock);
+    // No pin lock: that is the filter lock, which Stop holds while it waits for
+    // the streaming threads, and a renderer asks its way upstream on them (the
+    // seeking pass-through, at end of stream). Connections change only while
+    // the graph is stopped, so the peer cannot go under a streaming caller.
     *pin = m_Connected;
     if (!m_Connected)
         return VFW_E_NOT_CONNECTED;

@@ -1,8 +1,10 @@
 // The switcher's output: what it offers and accepts before and after the
 // first input connects, what its connection does to the inputs, and where
 // seeking through it arrives.
+#include "tests/kit/SeekingAtEndSink.h"
 #include "tests/kit/SourceSettings.h"
 #include "tests/kit/SwitcherFixture.h"
+#include "tests/kit/Watchdog.h"
 
 namespace qxtest {
 namespace {
@@ -196,6 +198,52 @@ TEST_F(OutputPin, SeekingReachesTheFirstUpstreamWhileAnotherTrackIsActive)
     ASSERT_EQ(before0 + 1, calls.size());
     EXPECT_EQ(20000000, calls.back().current);
     EXPECT_EQ(before1, source->Pin(1)->SeekCalls().size());
+}
+
+DWORD WINAPI StopFilterThread(void* filter)
+{
+    return static_cast<DWORD>(static_cast<IBaseFilter*>(filter)->Stop());
+}
+
+// A renderer reads the stop position through the output's seeking at end of
+// stream, on the streaming thread, while the switcher delivers the end under
+// its receive lock. A Stop made meanwhile holds the filter lock and waits for
+// that receive lock: the seeking must reach upstream without the filter lock.
+TEST_F(OutputPin, SeekingFromARendererAtEndOfStreamDoesNotBlockAStop)
+{
+    // Time for Stop to take the filter lock and queue for the receive lock,
+    // which it cannot get before the end of stream has been delivered.
+    const DWORD kStopGraceMs = 300;
+    const DWORD kDeadlockMs = 20000;
+    TestSource* source = AddSource({PcmType(44100, 2, 16)});
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
+    HANDLE stopping = nullptr;
+    IBaseFilter* switcher = switcher_.Get();
+    ComRef<SeekingAtEndSink> sink = SeekingAtEndSink::Create([&stopping, switcher, kStopGraceMs] {
+        stopping = CreateThread(nullptr, 0, StopFilterThread, switcher, 0, nullptr);
+        if (stopping)
+            WaitForSingleObject(stopping, kStopGraceMs);
+    });
+    ASSERT_TRUE(sink);
+    ASSERT_HR(S_OK, Graph().Add(sink.Get(), L"Renderer"));
+    ASSERT_HR(S_OK, Graph().Connect(Output().Get(), sink->InputRef().Get()));
+    ASSERT_HR(S_OK, Graph().Run());
+
+    {
+        Watchdog watchdog(kDeadlockMs, "end of stream with a Stop under way deadlocked");
+        EXPECT_HR(S_OK, source->EndOfStream(0));
+        ASSERT_TRUE(stopping);
+        WaitForSingleObject(stopping, INFINITE);
+    }
+    DWORD stopResult = E_UNEXPECTED;
+    GetExitCodeThread(stopping, &stopResult);
+    CloseHandle(stopping);
+    EXPECT_HR(S_OK, static_cast<HRESULT>(stopResult));
+    EXPECT_EQ(1, sink->EndOfStreamCount());
+    EXPECT_HR(S_OK, sink->StopPositionResult()) << "the seeking reached the upstream pin";
+    EXPECT_HR(S_OK, Graph().Stop());
+    EXPECT_HR(S_OK, Graph().Disconnect(Output().Get(), sink->InputRef().Get()));
 }
 
 }  // namespace
