@@ -4,6 +4,7 @@
 // 1 MiB one, through the editor's own file code; and, for the record, the
 // whole QXAVILNG.EXE run on each, process start included.
 #include "bench/BenchKit.h"
+#include "tests/kit/EditorProcess.h"
 #include "tools/avi/AviWriter.h"
 #include "tools/qxavilng/win32/Win32FileOpener.h"
 #include <cstring>
@@ -130,21 +131,12 @@ Comparison::Work Patching(const std::wstring& path)
     };
 }
 
-std::wstring FolderOfThisProgram()
-{
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    std::wstring full(path, length);
-    size_t slash = full.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
-}
-
 // QXAVILNG.EXE itself, with its output to nowhere.
 Comparison::Work RunningTheEditor(const std::wstring& path)
 {
     auto flip = std::make_shared<bool>(false);
     return [path, flip](long iterations) {
-        std::wstring editor = FolderOfThisProgram() + L"QXAVILNG.EXE";
+        std::wstring editor = qxtest::EditorBesideTest();
         for (long i = 0; i < iterations; ++i) {
             *flip = !*flip;
             std::wstring command = L"\"" + editor + L"\" \"" + path + L"\" " +

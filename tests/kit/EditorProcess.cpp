@@ -1,16 +1,13 @@
 #include "tests/kit/EditorProcess.h"
 
+#include "tests/kit/ModuleCopy.h"
 #include "tests/kit/ScratchFolder.h"
 
 namespace qxtest {
 
 std::wstring EditorBesideTest()
 {
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    std::wstring full(path, length);
-    size_t slash = full.find_last_of(L"\\/");
-    return (slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1)) + L"QXAVILNG.EXE";
+    return ProgramFolder() + L"QXAVILNG.EXE";
 }
 
 std::wstring EditorParameters(const std::wstring& path, const std::vector<unsigned>& numbers)

@@ -18,13 +18,21 @@ ScratchFolder::ScratchFolder(const std::wstring& prefix)
 
 ScratchFolder::~ScratchFolder()
 {
+    Remove();
+}
+
+bool ScratchFolder::Remove()
+{
     if (!m_made)
-        return;
+        return true;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (RemoveContents() && RemoveDirectoryW(m_path.c_str()))
-            return;
+        if (RemoveContents() && RemoveDirectoryW(m_path.c_str())) {
+            m_made = false;
+            return true;
+        }
         Sleep(100);
     }
+    return false;
 }
 
 bool ScratchFolder::RemoveContents() const
@@ -40,7 +48,10 @@ bool ScratchFolder::RemoveContents() const
             continue;
         std::wstring path = PathOf(name);
         SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        all = DeleteFileW(path.c_str()) && all;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            all = RemoveDirectoryW(path.c_str()) && all;
+        else
+            all = DeleteFileW(path.c_str()) && all;
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return all;

@@ -19,8 +19,12 @@ public:
     const std::wstring& Path() const { return m_path; }
     std::wstring PathOf(const std::wstring& name) const { return m_path + L"\\" + name; }
 
-    // True once the files are gone, which Wine's helpers may delay.
+    // True once the files and empty folders in it are gone, which Wine's
+    // helpers may delay.
     bool RemoveContents() const;
+    // Removes the folder with what is in it, trying again for a while; true
+    // once it is gone. The destructor does the same.
+    bool Remove();
 
 private:
     std::wstring m_path;
