@@ -14,92 +14,23 @@
 #include <thread>
 #include <vector>
 
+#include "tests/kit/EditorProcess.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/TwoLanguageMovie.h"
 #include "tools/avi/AviWriter.h"
 
 namespace {
 
-std::wstring FolderOfThisProgram()
-{
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    std::wstring full(path, length);
-    size_t slash = full.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : full.substr(0, slash + 1);
-}
+using namespace qxtest;
 
-std::string Utf8(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(bytes > 0 ? bytes - 1 : 0, '\0');
-    if (bytes > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-    return out;
-}
-
-bool WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
+// The whole file, or nothing when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::wstring& path)
 {
     std::vector<uint8_t> bytes;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    LARGE_INTEGER size = {};
-    GetFileSizeEx(file, &size);
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!bytes.empty() && (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-                           got != bytes.size()))
+    if (!ReadFileBytes(path, &bytes))
         bytes.clear();
-    CloseHandle(file);
     return bytes;
 }
-
-// A movie with an English video stream and two audio tracks, English and German.
-std::vector<uint8_t> TwoTrackMovie()
-{
-    avi::Movie movie;
-    movie.seconds = 0.5;
-    movie.hasVideo = true;
-    movie.video.language = 0x409;
-    movie.audio.resize(2);
-    movie.audio[0].language = 0x409;
-    movie.audio[1].language = 0x407;
-    return avi::BuildAvi(movie);
-}
-
-// The language words in file order (the test's own search for "strh").
-std::vector<uint16_t> LanguageWords(const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint16_t> words;
-    for (size_t k = 0; k + 24 <= bytes.size() && k < 4096; ++k)
-        if (std::equal(bytes.begin() + k, bytes.begin() + k + 4, "strh"))
-            words.push_back(static_cast<uint16_t>(bytes[k + 22] | bytes[k + 23] << 8));
-    return words;
-}
-
-size_t DifferingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    size_t n = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        n += a[i] != b[i];
-    return n;
-}
-
-struct EditorRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output;
-};
 
 struct WindowSearch {
     DWORD processId;
@@ -149,103 +80,43 @@ class TagEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_editor = FolderOfThisProgram() + L"QXAVILNG.EXE";
+        m_editor = EditorBesideTest();
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_editor.c_str())) << "no QXAVILNG.EXE beside the test";
-        wchar_t temp[MAX_PATH] = {};
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
-        static int counter = 0;
-        m_dir = std::wstring(temp) + L"qxavilng-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(++counter);
-        ASSERT_TRUE(CreateDirectoryW(m_dir.c_str(), nullptr));
+        ASSERT_TRUE(m_folder.Made());
     }
 
     void TearDown() override
     {
         // Output files may be held a moment longer by Wine's helpers.
-        for (int attempt = 0; attempt < 50 && !RemoveFolder(); ++attempt)
-            Sleep(100);
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_dir.c_str())) << "test folder left behind";
+        m_folder.Remove();
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_folder.Path().c_str())) << "test folder left behind";
     }
 
-    bool RemoveFolder()
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_dir + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                std::wstring path = m_dir + L"\\" + name;
-                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveDirectoryW(path.c_str());
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        return RemoveDirectoryW(m_dir.c_str()) != FALSE;
-    }
-
-    std::wstring PathOf(const std::wstring& name) const { return m_dir + L"\\" + name; }
+    std::wstring PathOf(const std::wstring& name) const { return m_folder.PathOf(name); }
 
     std::wstring WriteMovie(const std::wstring& name)
     {
         std::wstring path = PathOf(name);
-        EXPECT_TRUE(WriteBytes(path, TwoTrackMovie()));
+        EXPECT_TRUE(WriteFileBytes(path, avi::BuildAvi(TwoLanguageMovie(0.5))));
         return path;
     }
 
     // The editor with this parameter string, its output going to a file (so
     // that it prints its message rather than showing it in a box).
-    EditorRun Run(const std::wstring& parameters)
+    EditorExit Run(const std::wstring& parameters)
     {
-        EditorRun run;
         // A file of its own for every run: Wine's helper processes may keep
         // a finished program's standard handles open for a moment.
-        std::wstring outPath = PathOf(L"editor-output-" + std::to_wstring(++m_runs) + L".txt");
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 &inherit, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-        EXPECT_NE(INVALID_HANDLE_VALUE, out) << "error " << GetLastError();
-        if (out == INVALID_HANDLE_VALUE)
-            return run;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = nullptr;
-        startup.hStdOutput = out;
-        startup.hStdError = out;
-        PROCESS_INFORMATION process = {};
-        std::wstring command = L"\"" + m_editor + L"\" " + parameters;
-        BOOL started = CreateProcessW(m_editor.c_str(), &command[0], nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                      nullptr, m_dir.c_str(), &startup, &process);
-        CloseHandle(out);
-        EXPECT_TRUE(started) << "error " << GetLastError();
-        if (!started)
-            return run;
-        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 60000));
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        std::vector<uint8_t> text = ReadBytes(outPath);
-        run.output.assign(text.begin(), text.end());
+        EditorExit run =
+            RunEditor(parameters, m_folder.Path(), L"editor-output-" + std::to_wstring(++m_runs) + L".txt", 60000);
+        EXPECT_TRUE(run.started) << "QXAVILNG.EXE did not start";
+        if (run.started)
+            EXPECT_TRUE(run.finished) << "QXAVILNG.EXE still ran after 60 s";
         return run;
     }
 
-    // The save prompt's parameter string: "path" default track...
-    static std::wstring Parameters(const std::wstring& path, const std::vector<int>& numbers)
-    {
-        std::wstring s = L"\"" + path + L"\"";
-        for (int n : numbers)
-            s += L" " + std::to_wstring(n);
-        return s;
-    }
-
     std::wstring m_editor;
-    std::wstring m_dir;
+    ScratchFolder m_folder{L"qxavilng"};
     int m_runs = 0;
 };
 
@@ -260,7 +131,7 @@ TEST_F(TagEditorTest, SavesIntoPathsWithBlanksAndNonAsciiCharacters)
         std::wstring path = WriteMovie(name);
         const std::vector<uint8_t> before = ReadBytes(path);
         // Default track 2 in French, tracks German and French.
-        EditorRun run = Run(Parameters(path, {1036, 1031, 1036}));
+        EditorExit run = Run(EditorParameters(path, {1036, 1031, 1036}));
         EXPECT_EQ(0u, run.exitCode) << run.output;
         const std::vector<uint8_t> after = ReadBytes(path);
         ASSERT_EQ(before.size(), after.size());
@@ -276,7 +147,7 @@ TEST_F(TagEditorTest, RefusalsLeaveTheFileByteForByte)
     std::wstring movie = WriteMovie(L"movie.avi");
     std::wstring notAvi = PathOf(L"notes.avi");
     const std::string notes = "Not a movie: a text file that has been given the name of one.";
-    ASSERT_TRUE(WriteBytes(notAvi, std::vector<uint8_t>(notes.begin(), notes.end())));
+    ASSERT_TRUE(WriteFileBytes(notAvi, std::vector<uint8_t>(notes.begin(), notes.end())));
     std::wstring folder = PathOf(L"folder.avi");
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
 
@@ -290,18 +161,18 @@ TEST_F(TagEditorTest, RefusalsLeaveTheFileByteForByte)
         {"no arguments", L"", 1, "file name is missing"},
         {"no default identifier", L"\"" + movie + L"\"", 1, "default language identifier is missing"},
         {"not a number", L"\"" + movie + L"\" 1031 Deutsch 1036", 1, "\"Deutsch\""},
-        {"no such file", Parameters(PathOf(L"missing.avi"), {1, 2, 3}), 2, "no such file"},
-        {"empty path (source never found)", Parameters(L"", {0, 9, 12}), 2, "no such file"},
-        {"a folder", Parameters(folder, {1, 2, 3}), 3, "not a file"},
-        {"not an AVI", Parameters(notAvi, {1, 2, 3}), 5, "not a valid AVI"},
-        {"one identifier too few", Parameters(movie, {1, 2}), 6, "2 audio stream(s), but 1"},
-        {"one identifier too many", Parameters(movie, {1, 2, 3, 4}), 6, "but 3"},
+        {"no such file", EditorParameters(PathOf(L"missing.avi"), {1, 2, 3}), 2, "no such file"},
+        {"empty path (source never found)", EditorParameters(L"", {0, 9, 12}), 2, "no such file"},
+        {"a folder", EditorParameters(folder, {1, 2, 3}), 3, "not a file"},
+        {"not an AVI", EditorParameters(notAvi, {1, 2, 3}), 5, "not a valid AVI"},
+        {"one identifier too few", EditorParameters(movie, {1, 2}), 6, "2 audio stream(s), but 1"},
+        {"one identifier too many", EditorParameters(movie, {1, 2, 3, 4}), 6, "but 3"},
     };
     const std::vector<uint8_t> movieBytes = ReadBytes(movie);
     const std::vector<uint8_t> notAviBytes = ReadBytes(notAvi);
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EditorRun run = Run(c.parameters);
+        EditorExit run = Run(c.parameters);
         EXPECT_EQ(c.exitCode, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.says)) << run.output;
         EXPECT_EQ(movieBytes, ReadBytes(movie));
@@ -314,7 +185,7 @@ TEST_F(TagEditorTest, ReadOnlyFileIsRefused)
     std::wstring movie = WriteMovie(L"read only.avi");
     const std::vector<uint8_t> before = ReadBytes(movie);
     ASSERT_TRUE(SetFileAttributesW(movie.c_str(), FILE_ATTRIBUTE_READONLY));
-    EditorRun run = Run(Parameters(movie, {1, 2, 3}));
+    EditorExit run = Run(EditorParameters(movie, {1, 2, 3}));
     EXPECT_EQ(3u, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("read-only")) << run.output;
     EXPECT_EQ(before, ReadBytes(movie));
@@ -328,7 +199,7 @@ TEST_F(TagEditorTest, FileInUseIsRefused)
     HANDLE held = CreateFileW(movie.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
-    EditorRun run = Run(Parameters(movie, {1, 2, 3}));
+    EditorExit run = Run(EditorParameters(movie, {1, 2, 3}));
     CloseHandle(held);
     EXPECT_EQ(4u, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("in use")) << run.output;
@@ -339,7 +210,7 @@ TEST_F(TagEditorTest, StartedHiddenItShowsARefusalInAMessageBox)
 {
     // Hidden, its console shows nothing: the user learns of a refusal from a box.
     std::wstring missing = PathOf(L"gone.avi");
-    HANDLE process = StartHidden(m_editor, Parameters(missing, {9, 9, 12}));
+    HANDLE process = StartHidden(m_editor, EditorParameters(missing, {9, 9, 12}));
     ASSERT_NE(nullptr, process);
     HWND box = WaitForEditorBox(process, 20000);
     EXPECT_NE(nullptr, box) << "no message box";
@@ -359,7 +230,7 @@ TEST_F(TagEditorTest, StartedHiddenItShowsARefusalInAMessageBox)
 TEST_F(TagEditorTest, StartedHiddenItSavesWithoutAWord)
 {
     std::wstring movie = WriteMovie(L"hidden save.avi");
-    HANDLE process = StartHidden(m_editor, Parameters(movie, {12, 9, 12}));
+    HANDLE process = StartHidden(m_editor, EditorParameters(movie, {12, 9, 12}));
     ASSERT_NE(nullptr, process);
     EXPECT_EQ(nullptr, WaitForEditorBox(process, 20000));
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
@@ -380,7 +251,7 @@ TEST_F(TagEditorTest, FileClosedByThePlayerWhileTheEditorWaitsIsSaved)
         Sleep(500);
         CloseHandle(held);
     });
-    EditorRun run = Run(Parameters(movie, {1031, 1031, 1036}));
+    EditorExit run = Run(EditorParameters(movie, {1031, 1031, 1036}));
     closer.join();
     EXPECT_EQ(0u, run.exitCode) << run.output;
     EXPECT_EQ((std::vector<uint16_t>{0x407, 0x407, 0x40C}), LanguageWords(ReadBytes(movie)));

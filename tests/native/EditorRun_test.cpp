@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kit/TwoLanguageMovie.h"
 #include "tools/avi/AviWriter.h"
 #include "tools/qxavilng/EditorArguments.h"
 
@@ -123,14 +124,7 @@ private:
 
 std::vector<uint8_t> TwoTrackMovie(bool hasVideo)
 {
-    avi::Movie movie;
-    movie.seconds = 0.2;
-    movie.hasVideo = hasVideo;
-    movie.video.language = 0x409;
-    movie.audio.resize(2);
-    movie.audio[0].language = 0x409;
-    movie.audio[1].language = 0x407;
-    return avi::BuildAvi(movie);
+    return avi::BuildAvi(qxtest::TwoLanguageMovie(0.2, hasVideo));
 }
 
 const avilng::EditorTiming kQuickTiming{5, std::chrono::milliseconds(0)};

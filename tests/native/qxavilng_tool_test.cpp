@@ -17,11 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/kit/TwoLanguageMovie.h"
 #include "tools/avi/AviWriter.h"
 
 extern char** environ;
 
 namespace {
+
+using qxtest::DifferingBytes;
+using qxtest::LanguageWords;
 
 struct ToolRun {
     int exitCode = -1;
@@ -59,15 +63,8 @@ protected:
     // A movie with a video stream (English) and two audio tracks (English, German).
     std::string WriteMovie(const std::string& name)
     {
-        avi::Movie movie;
-        movie.seconds = 0.5;
-        movie.hasVideo = true;
-        movie.video.language = 0x409;
-        movie.audio.resize(2);
-        movie.audio[0].language = 0x409;
-        movie.audio[1].language = 0x407;
         std::string path = PathOf(name);
-        EXPECT_TRUE(avi::WriteAviFile(path, movie));
+        EXPECT_TRUE(avi::WriteAviFile(path, qxtest::TwoLanguageMovie(0.5)));
         return path;
     }
 
@@ -102,24 +99,6 @@ protected:
 
     std::string m_dir;
 };
-
-// The language words of the movie above: video, then the two audio streams.
-std::vector<uint16_t> LanguageWords(const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint16_t> words;
-    for (size_t k = 0; k + 24 <= bytes.size() && k < 4096; ++k)
-        if (std::equal(bytes.begin() + k, bytes.begin() + k + 4, "strh"))
-            words.push_back(static_cast<uint16_t>(bytes[k + 22] | bytes[k + 23] << 8));
-    return words;
-}
-
-size_t DifferingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        n += a[i] != b[i];
-    return n;
-}
 
 TEST_F(ToolTest, SavesThePromptsLanguages)
 {
