@@ -10,6 +10,39 @@ namespace {
 
 const wchar_t kFrameClass[] = L"QXSwitchTestPageFrame";
 
+// The entries of a list box or a combo box, read with that control's
+// messages: count, text length and text; count and item data.
+struct EntryMessages {
+    UINT count;
+    UINT textLength;
+    UINT text;
+    UINT itemData;
+};
+const EntryMessages kListBox = {LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETITEMDATA};
+const EntryMessages kComboBox = {CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETITEMDATA};
+
+std::vector<std::string> EntryTexts(HWND control, const EntryMessages& messages)
+{
+    std::vector<std::string> texts;
+    LRESULT count = SendMessageA(control, messages.count, 0, 0);
+    for (LRESULT i = 0; i < count; i++) {
+        char text[1024] = "";
+        if (SendMessageA(control, messages.textLength, static_cast<WPARAM>(i), 0) < 1024)
+            SendMessageA(control, messages.text, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<LCID> EntryLcids(HWND control, const EntryMessages& messages)
+{
+    std::vector<LCID> lcids;
+    LRESULT count = SendMessageA(control, messages.count, 0, 0);
+    for (LRESULT i = 0; i < count; i++)
+        lcids.push_back(static_cast<LCID>(SendMessageA(control, messages.itemData, static_cast<WPARAM>(i), 0)));
+    return lcids;
+}
+
 void RegisterFrameClass()
 {
     static bool registered = false;
@@ -87,26 +120,12 @@ HWND PropertyPageHost::TrackList() const
 
 std::vector<std::string> PropertyPageHost::Lines() const
 {
-    std::vector<std::string> lines;
-    HWND list = TrackList();
-    LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; i++) {
-        char text[1024] = "";
-        if (SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 1024)
-            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        lines.push_back(text);
-    }
-    return lines;
+    return EntryTexts(TrackList(), kListBox);
 }
 
 std::vector<LCID> PropertyPageHost::LineLcids() const
 {
-    std::vector<LCID> lcids;
-    HWND list = TrackList();
-    LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; i++)
-        lcids.push_back(static_cast<LCID>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-    return lcids;
+    return EntryLcids(TrackList(), kListBox);
 }
 
 int PropertyPageHost::SelectedLine() const
@@ -167,24 +186,12 @@ ULONG PropertyPageHost::Close()
 
 std::vector<std::string> ComboTexts(HWND combo)
 {
-    std::vector<std::string> texts;
-    LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; i++) {
-        char text[1024] = "";
-        if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) < 1024)
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        texts.push_back(text);
-    }
-    return texts;
+    return EntryTexts(combo, kComboBox);
 }
 
 std::vector<LCID> ComboLcids(HWND combo)
 {
-    std::vector<LCID> lcids;
-    LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; i++)
-        lcids.push_back(static_cast<LCID>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-    return lcids;
+    return EntryLcids(combo, kComboBox);
 }
 
 bool ChooseComboLcid(HWND combo, LCID lcid)
