@@ -55,7 +55,8 @@ function(qx_add_windows_tests)
     qx_warnings(qxtestkit)
     target_link_libraries(qxtestkit PUBLIC gtest)
     qx_link_present(qxtestkit qxkit)
-    target_link_libraries(qxtestkit PUBLIC ${QX_SYSTEM_LIBS})
+    # dbghelp: the stacks a watchdog writes when a test hangs.
+    target_link_libraries(qxtestkit PUBLIC ${QX_SYSTEM_LIBS} dbghelp)
   endif()
 
   qx_glob(tests tests/*_test.cpp)

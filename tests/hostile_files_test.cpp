@@ -344,7 +344,7 @@ TEST_P(HostileFile, RendersOrFailsAndTheEditorPatchesOrRefusesExactly)
 }
 
 // The watchdog itself: a case that does not finish ends the program with the
-// watchdog's code and its name on standard error.
+// watchdog's code, and its name and the threads' stacks on standard error.
 TEST(CaseWatchdogDeathTest, EndsTheProgramAndNamesTheHungCase)
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -353,7 +353,8 @@ TEST(CaseWatchdogDeathTest, EndsTheProgramAndNamesTheHungCase)
             CaseWatchdog watchdog("the stuck case", 200);
             Sleep(20000);
         },
-        ::testing::ExitedWithCode(CaseWatchdog::kHungExitCode), "HUNG: the stuck case");
+        ::testing::ExitedWithCode(CaseWatchdog::kHungExitCode),
+        "HUNG: the stuck case.*ends here\\.\\sthread 0x");
 }
 
 TEST(CaseWatchdogDeathTest, LetsACaseThatFinishesGoOn)

@@ -1,5 +1,7 @@
 #include "tests/kit/CaseWatchdog.h"
 
+#include "tests/kit/ThreadStacks.h"
+
 #include <cstdio>
 
 namespace qxtest {
@@ -29,7 +31,8 @@ DWORD WINAPI CaseWatchdog::Watch(void* context)
         return 0;
     std::fprintf(stderr, "\nHUNG: %s did not finish within %lu ms, in step: %s; the test program ends here.\n",
                  self->m_what.c_str(), static_cast<unsigned long>(self->m_timeoutMs), self->m_step.load());
-    std::fflush(stderr);
+    // Where every thread waits tells a deadlock of the switcher from Wine's own hang.
+    WriteThreadStacks(stderr);
     std::fflush(stdout);
     TerminateProcess(GetCurrentProcess(), kHungExitCode);
     return 0;

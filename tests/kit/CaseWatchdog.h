@@ -8,8 +8,8 @@ namespace qxtest {
 // Ends the whole test program when one case runs too long: a hang in a graph
 // or in a child program would otherwise hold ctest until its own timeout
 // without saying which case hung. While the object lives, a thread waits for
-// it to go; if the time runs out first, the case is named on standard error
-// and the process ends with exit code kHungExitCode.
+// it to go; if the time runs out first, the case and every thread's stack are
+// written to standard error and the process ends with exit code kHungExitCode.
 class CaseWatchdog {
 public:
     static const UINT kHungExitCode = 3;

@@ -1,6 +1,6 @@
 #include "tools/hostile-repeat/RoundWatch.h"
 
-#include "tools/hostile-repeat/ThreadStacks.h"
+#include "tests/kit/ThreadStacks.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -60,7 +60,7 @@ void RoundWatch::Report()
     std::fprintf(stderr, "HUNG: %s, round %d, did not finish within %lu ms, in step: %s (process %lu, 0x%lx)\n",
                  m_what.load(), m_round.load(), static_cast<unsigned long>(m_deadlineMs), m_step.load(),
                  GetCurrentProcessId(), GetCurrentProcessId());
-    WriteThreadStacks(stderr);
+    qxtest::WriteThreadStacks(stderr);
     std::fflush(stdout);
     if (!m_hold)
         TerminateProcess(GetCurrentProcess(), kHungExitCode);

@@ -1,10 +1,12 @@
-#include "tools/hostile-repeat/ThreadStacks.h"
+#include "tests/kit/ThreadStacks.h"
 
 #include <windows.h>
 #include <dbghelp.h>
 #include <tlhelp32.h>
 
 #include <vector>
+
+namespace qxtest {
 
 namespace {
 
@@ -168,3 +170,5 @@ void WriteThreadStacks(FILE* out)
         SymCleanup(process);
     std::fflush(out);
 }
+
+}  // namespace qxtest
