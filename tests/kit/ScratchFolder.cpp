@@ -10,10 +10,16 @@ ScratchFolder::ScratchFolder(const std::wstring& prefix)
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length > MAX_PATH)
         return;
+    // A program that a watchdog ended leaves its folders behind, and Wine
+    // gives process ids out again: a name already taken is passed over.
     static LONG counter = 0;
-    m_path = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(InterlockedIncrement(&counter));
-    m_made = CreateDirectoryW(m_path.c_str(), nullptr) != FALSE;
+    for (int attempt = 0; attempt < 1000 && !m_made; ++attempt) {
+        m_path = std::wstring(temp) + prefix + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(InterlockedIncrement(&counter));
+        m_made = CreateDirectoryW(m_path.c_str(), nullptr) != FALSE;
+        if (!m_made && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
 }
 
 ScratchFolder::~ScratchFolder()
