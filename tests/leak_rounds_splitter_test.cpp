@@ -1,0 +1,250 @@
+// Leaks seen from outside the module in the graph a player builds: rounds of
+// Wine's File Source (Async) and AVI splitter on a short movie of two PCM
+// tracks, the switcher, a Sample Grabber and a Null Renderer, run without a
+// clock, switched to the second track while the graph runs, played again and
+// let go, must leave the process's handles and private bytes where the same
+// rounds without the switcher leave them, the task allocator balanced and the
+// module with no object alive.
+//
+// Wine's splitter gets one of its stream threads stuck now and then when it
+// is stopped or flushed while its streams flow and one of them goes to no
+// renderer (refused by the switcher, or into a Sample Grabber with nothing
+// behind it: no switcher is needed); its Stop then waits for that thread for
+// ever. Stopped with every stream at its end, it never was in thousands of
+// rounds. So each round lets the file play to its end before anything stops
+// the graph, the switch's own stop included, and plays the new track from the
+// start afterwards.
+#include "tests/kit/CaseWatchdog.h"
+#include "tests/kit/FreeRunningGraph.h"
+#include "tests/kit/HResult.h"
+#include "tests/kit/ModuleUnderTest.h"
+#include "tests/kit/PlainSplitterGraph.h"
+#include "tests/kit/ProcessUsage.h"
+#include "tests/kit/ScopedCom.h"
+#include "tests/kit/SplitterGraph.h"
+#include "tests/kit/TaskAllocatorSpy.h"
+#include "tests/kit/ToneMovie.h"
+#include "tests/kit/ToneMovieFile.h"
+#include "Unknown.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+const int kWarmUpRounds = 20;
+const int kMeasuredRounds = 180;
+const double kMovieSeconds = 0.4;
+const DWORD kWaitMs = 10000;  // for audio or an end that must come; far beyond what it takes
+// A round takes a tenth of a second; only a deadlock keeps one this long.
+const DWORD kRoundDeadlineMs = 30000;
+// Wine's graph keeps a handle of every graph made, and its splitter's
+// GStreamer pipeline keeps threads and caches of its own; the switcher's
+// rounds are measured against as many rounds of the same file without it, in
+// the same run. One handle leaked per round adds 180; what Wine's threads and
+// caches move between two readings stays in the low tens.
+const long kHandleGrowthBound = 20;
+// A switcher with its pins, allocator references and track data takes
+// kilobytes; leaked every round, 180 of them pass 2 MB. The bound leaves room
+// for a few heap segments, which grow in steps of hundreds of kilobytes.
+const long long kPrivateBytesGrowthBound = 2 * 1024 * 1024;
+
+const avi::AudioTrack kFirstTrack = ToneTrack(44100, 2, 440.0);
+const avi::AudioTrack kSecondTrack = ToneTrack(22050, 1, 660.0);
+const WaveLayout kFirstLayout = {kFirstTrack.sampleRate, kFirstTrack.channels};
+const WaveLayout kSecondLayout = {kSecondTrack.sampleRate, kSecondTrack.channels};
+
+bool NearTone(double measured, double expected)
+{
+    return std::fabs(measured - expected) <= expected * 0.02;
+}
+
+class SplitterGraphRounds : public ::testing::Test {
+protected:
+    SplitterGraphRounds() : movie_({kFirstTrack, kSecondTrack}, kMovieSeconds) {}
+
+    void SetUp() override
+    {
+        ASSERT_HR(S_OK, com_.Result());
+        module_ = &ModuleUnderTest::Instance();
+        ASSERT_TRUE(module_->Loaded());
+        ASSERT_TRUE(movie_.Written());
+    }
+    void TearDown() override
+    {
+        TaskAllocatorSpy::Instance().Stop();
+        EXPECT_EQ(0, CUnknown::ActiveObjects()) << "test filters still alive";
+        if (module_) {
+            EXPECT_HR(S_OK, module_->CanUnloadNow()) << "a switcher outlived its round";
+        }
+    }
+
+    // Stops the graph, which has played to its end, and plays it from the start.
+    template <class Graph>
+    void Replay(Graph& graph, CaseWatchdog& watchdog)
+    {
+        watchdog.Step("Stop at the end");
+        ASSERT_HR(S_OK, graph.Stop());
+        LONGLONG start = 0;
+        EXPECT_HR(S_OK, graph.Seeking()->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                      AM_SEEKING_NoPositioning));
+        watchdog.Step("Run from the start");
+        ASSERT_HR(S_OK, graph.Run());
+        watchdog.Step("playing to the end again");
+        EXPECT_HR(S_OK, WaitForCompletion(graph.Builder(), kWaitMs)) << "the replay did not end";
+        watchdog.Step("the last Stop");
+        ASSERT_HR(S_OK, graph.Stop());
+    }
+
+    // Build, play the first track to the end, switch to the second while the
+    // graph runs, play that from the start, release.
+    void SwitcherRound(const std::string& name)
+    {
+        CaseWatchdog watchdog(name + " with the switcher", kRoundDeadlineMs);
+        watchdog.Step("creating the switcher");
+        HRESULT hr = E_FAIL;
+        ComRef<IBaseFilter> switcher = module_->CreateSwitcher(&hr);
+        ASSERT_HR(S_OK, hr);
+        SplitterGraph graph;
+        {
+            ComRef<IAMStreamSelect> select = switcher.As<IAMStreamSelect>(IID_IAMStreamSelect);
+            ASSERT_TRUE(select);
+            watchdog.Step("building the graph");
+            std::string step;
+            ASSERT_HR(S_OK, graph.Build(switcher.Get(), movie_.Path(), {kFirstLayout, kSecondLayout}, &step)) << step;
+            ASSERT_HR(S_OK, RemoveClock(graph.Builder()));
+            DWORD count = 0;
+            ASSERT_HR(S_OK, select->Count(&count));
+            ASSERT_EQ(2u, count);
+
+            watchdog.Step("Run");
+            ASSERT_HR(S_OK, graph.Run());
+            watchdog.Step("playing the first track");
+            EXPECT_HR(S_OK, WaitForCompletion(graph.Builder(), kWaitMs)) << "the first track did not end";
+            ASSERT_GT(graph.Log().Count(), 0u) << "no audio came";
+            const size_t switchedAt = graph.Log().Count();
+            watchdog.Step("Enable");
+            ASSERT_HR(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+            watchdog.Step("the end after the switch");
+            EXPECT_HR(S_OK, WaitForCompletion(graph.Builder(), kWaitMs)) << "no end after the switch";
+            ASSERT_NO_FATAL_FAILURE(Replay(graph, watchdog));
+            ExpectSecondTrackFrom(graph.Log().Samples(), switchedAt);
+        }
+        watchdog.Step("releasing the graph");
+        graph.Release();
+        watchdog.Step("releasing the switcher");
+        ASSERT_EQ(0u, switcher.ReleaseAndCount()) << "the switcher outlived its graph";
+    }
+
+    // The same round without the switcher: the graph is stopped, sought to
+    // where it was and run again as the switch does it, then played again.
+    void ReferenceRound(const std::string& name)
+    {
+        CaseWatchdog watchdog(name + " without the switcher", kRoundDeadlineMs);
+        PlainSplitterGraph graph;
+        watchdog.Step("building the graph");
+        std::string step;
+        ASSERT_HR(S_OK, graph.Build(movie_.Path(), {kFirstLayout, kSecondLayout}, &step)) << step;
+        ASSERT_HR(S_OK, RemoveClock(graph.Builder()));
+        watchdog.Step("Run");
+        ASSERT_HR(S_OK, graph.Run());
+        watchdog.Step("playing the first track");
+        EXPECT_HR(S_OK, WaitForCompletion(graph.Builder(), kWaitMs)) << "the first track did not end";
+        ASSERT_GT(graph.Log().Count(), 0u) << "no audio came";
+        watchdog.Step("stopping, seeking and running as a switch");
+        LONGLONG position = 0;
+        graph.Seeking()->GetCurrentPosition(&position);
+        ASSERT_HR(S_OK, graph.Stop());
+        graph.Seeking()->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        ASSERT_HR(S_OK, graph.Run());
+        watchdog.Step("the end after the seek");
+        EXPECT_HR(S_OK, WaitForCompletion(graph.Builder(), kWaitMs)) << "no end after the seek";
+        ASSERT_NO_FATAL_FAILURE(Replay(graph, watchdog));
+        watchdog.Step("releasing the graph");
+        graph.Release();
+    }
+
+    // What came after the switch is the second track, its type on the first sample.
+    void ExpectSecondTrackFrom(const std::vector<LoggedSample>& samples, size_t from)
+    {
+        ASSERT_LT(from, samples.size()) << "no audio after the switch";
+        ASSERT_TRUE(samples[from].hasMediaType) << "the first sample after the switch has no type";
+        EXPECT_EQ(&movie_.Tracks()[1], movie_.TrackWithFormat(samples[from].mediaType));
+        std::vector<BYTE> heard;
+        for (size_t i = from; i < samples.size(); i++)
+            heard.insert(heard.end(), samples[i].bytes.begin(), samples[i].bytes.end());
+        const double tone = avi::MeasureToneHz(heard.data(), heard.size(), kSecondTrack.sampleRate,
+                                               kSecondTrack.channels, kSecondTrack.bitsPerSample);
+        EXPECT_TRUE(NearTone(tone, kSecondTrack.toneHz)) << tone << " Hz";
+    }
+
+    struct Growth {
+        ProcessUsage before;
+        ProcessUsage after;
+        long Handles() const { return static_cast<long>(after.handles) - static_cast<long>(before.handles); }
+        long long Bytes() const
+        {
+            return static_cast<long long>(after.privateBytes) - static_cast<long long>(before.privateBytes);
+        }
+    };
+    template <class RoundFn>
+    void Measure(RoundFn round, Growth* growth)
+    {
+        for (int i = 0; i < kWarmUpRounds; i++)
+            ASSERT_NO_FATAL_FAILURE(round("warm-up round " + std::to_string(i)));
+        growth->before = CurrentProcessUsage();
+        ASSERT_TRUE(growth->before.known);
+        for (int i = 0; i < kMeasuredRounds; i++)
+            ASSERT_NO_FATAL_FAILURE(round("round " + std::to_string(i)));
+        growth->after = CurrentProcessUsage();
+        ASSERT_TRUE(growth->after.known);
+    }
+
+    ScopedCom com_;
+    ModuleUnderTest* module_ = nullptr;
+    ToneMovie movie_;
+};
+
+TEST_F(SplitterGraphRounds, LeaveHandlesPrivateBytesAndTaskMemoryFlat)
+{
+    Growth reference;
+    ASSERT_NO_FATAL_FAILURE(Measure([this](const std::string& name) { ReferenceRound(name); }, &reference));
+
+    // Wine's graph, splitter, grabber and renderers free every task allocator
+    // block they take in these rounds (the rounds without the switcher leave
+    // none out), so a block still out after the switcher's rounds is its own.
+    TaskAllocatorSpy& spy = TaskAllocatorSpy::Instance();
+    HRESULT spying = spy.Start();
+    Growth switcher;
+    ASSERT_NO_FATAL_FAILURE(Measure([this](const std::string& name) { SwitcherRound(name); }, &switcher));
+    HRESULT revoked = spy.Stop();
+
+    for (const auto& row : {std::make_pair("without the switcher", &reference), std::make_pair("with it", &switcher)}) {
+        const Growth& g = *row.second;
+        std::cout << row.first << ": after " << kWarmUpRounds << " rounds " << g.before.handles << " handles, "
+                  << g.before.privateBytes << " private bytes; after " << kMeasuredRounds << " more "
+                  << g.after.handles << " handles, " << g.after.privateBytes << " private bytes"
+                  << (g.after.counted ? " (counted by the test)" : "") << "\n";
+    }
+    const long handleGrowth = switcher.Handles() - reference.Handles();
+    const long long byteGrowth = switcher.Bytes() - reference.Bytes();
+    RecordProperty("handle_growth", std::to_string(handleGrowth));
+    RecordProperty("private_bytes_growth", std::to_string(byteGrowth));
+    EXPECT_LT(handleGrowth, kHandleGrowthBound) << "handles beyond those of the graph without the switcher";
+    EXPECT_LT(byteGrowth, kPrivateBytesGrowthBound) << "private bytes beyond those of the graph without the switcher";
+
+    if (FAILED(spying)) {
+        std::cout << "task allocator balance not checked: CoRegisterMallocSpy gave " << HrText(spying) << "\n";
+    } else {
+        std::cout << "task allocator: " << spy.Describe() << "\n";
+        EXPECT_EQ(0u, spy.Outstanding()) << spy.Describe();
+        EXPECT_HR(S_OK, revoked) << "blocks allocated while the spy watched are still out";
+    }
+}
+
+}  // namespace
+}  // namespace qxtest
