@@ -10,10 +10,11 @@
 // is stopped or flushed while its streams flow and one of them goes to no
 // renderer (refused by the switcher, or into a Sample Grabber with nothing
 // behind it: no switcher is needed); its Stop then waits for that thread for
-// ever. Stopped with every stream at its end, it never was in thousands of
-// rounds. So each round lets the file play to its end before anything stops
-// the graph, the switch's own stop included, and plays the new track from the
-// start afterwards.
+// ever. Stopped with every stream at its end it gets stuck far more rarely
+// (twice in some 60,000 rounds, both times without the switcher). So each
+// round lets the file play to its end before anything stops the graph, the
+// switch's own stop included, and plays the new track from the start
+// afterwards; the watchdog names the round and step of a hang that is left.
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/HResult.h"
