@@ -7,7 +7,7 @@
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/ProcessUsage.h"
+#include "tests/kit/RoundGrowth.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/TaskAllocatorSpy.h"
@@ -16,7 +16,6 @@
 #include "Unknown.h"
 
 #include <gtest/gtest.h>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -119,67 +118,26 @@ protected:
         graph.Release();
     }
 
-    // How much the process grew over the rounds, after the warm-up.
-    struct Growth {
-        ProcessUsage before;
-        ProcessUsage after;
-        long Handles() const { return static_cast<long>(after.handles) - static_cast<long>(before.handles); }
-        long long Bytes() const
-        {
-            return static_cast<long long>(after.privateBytes) - static_cast<long long>(before.privateBytes);
-        }
-    };
-    template <class RoundFn>
-    void Measure(RoundFn round, Growth* growth)
-    {
-        for (int i = 0; i < kWarmUpRounds; i++)
-            ASSERT_NO_FATAL_FAILURE(round()) << "warm-up round " << i;
-        growth->before = CurrentProcessUsage();
-        ASSERT_TRUE(growth->before.known);
-        for (int i = 0; i < kMeasuredRounds; i++)
-            ASSERT_NO_FATAL_FAILURE(round()) << "round " << i;
-        growth->after = CurrentProcessUsage();
-        ASSERT_TRUE(growth->after.known);
-    }
-
     ScopedCom com_;
     ModuleUnderTest* module_ = nullptr;
 };
 
-
-
 TEST_F(GraphRounds, LeaveHandlesPrivateBytesAndTaskMemoryFlat)
 {
-    Growth reference;
-    ASSERT_NO_FATAL_FAILURE(Measure([this] { ReferenceRound(); }, &reference));
+    RoundGrowth reference;
+    ASSERT_NO_FATAL_FAILURE(
+        MeasureRounds(kWarmUpRounds, kMeasuredRounds, [this](const std::string&) { ReferenceRound(); }, &reference));
 
     TaskAllocatorSpy& spy = TaskAllocatorSpy::Instance();
     HRESULT spying = spy.Start();
-    Growth switcher;
-    ASSERT_NO_FATAL_FAILURE(Measure([this] { Round(); }, &switcher));
+    RoundGrowth switcher;
+    ASSERT_NO_FATAL_FAILURE(
+        MeasureRounds(kWarmUpRounds, kMeasuredRounds, [this](const std::string&) { Round(); }, &switcher));
     HRESULT revoked = spy.Stop();
 
-    for (const auto& row : {std::make_pair("without the switcher", &reference), std::make_pair("with it", &switcher)}) {
-        const Growth& g = *row.second;
-        std::cout << row.first << ": after " << kWarmUpRounds << " rounds " << g.before.handles << " handles, "
-                  << g.before.privateBytes << " private bytes; after " << kMeasuredRounds << " more "
-                  << g.after.handles << " handles, " << g.after.privateBytes << " private bytes"
-                  << (g.after.counted ? " (counted by the test)" : "") << "\n";
-    }
-    const long handleGrowth = switcher.Handles() - reference.Handles();
-    const long long byteGrowth = switcher.Bytes() - reference.Bytes();
-    RecordProperty("handle_growth", std::to_string(handleGrowth));
-    RecordProperty("private_bytes_growth", std::to_string(byteGrowth));
-    EXPECT_LT(handleGrowth, kHandleGrowthBound) << "handles beyond those of the graph without the switcher";
-    EXPECT_LT(byteGrowth, kPrivateBytesGrowthBound) << "private bytes beyond those of the graph without the switcher";
-
-    if (FAILED(spying)) {
-        std::cout << "task allocator balance not checked: CoRegisterMallocSpy gave " << HrText(spying) << "\n";
-    } else {
-        std::cout << "task allocator: " << spy.Describe() << "\n";
-        EXPECT_EQ(0u, spy.Outstanding()) << spy.Describe();
-        EXPECT_HR(S_OK, revoked) << "blocks allocated while the spy watched are still out";
-    }
+    ExpectGrowthWithin(reference, switcher, kWarmUpRounds, kMeasuredRounds,
+                       {kHandleGrowthBound, kPrivateBytesGrowthBound});
+    ExpectTaskAllocatorBalanced(spying, revoked);
 }
 
 }  // namespace
