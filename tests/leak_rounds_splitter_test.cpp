@@ -19,7 +19,6 @@
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
-#include "tests/kit/PlainSplitterGraph.h"
 #include "tests/kit/RoundGrowth.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SplitterGraph.h"
@@ -144,10 +143,10 @@ protected:
     void ReferenceRound(const std::string& name)
     {
         CaseWatchdog watchdog(name + " without the switcher", kRoundDeadlineMs);
-        PlainSplitterGraph graph;
+        SplitterGraph graph;
         watchdog.Step("building the graph");
         std::string step;
-        ASSERT_HR(S_OK, graph.Build(movie_.Path(), {kFirstLayout, kSecondLayout}, &step)) << step;
+        ASSERT_HR(S_OK, graph.BuildWithoutSwitcher(movie_.Path(), {kFirstLayout, kSecondLayout}, &step)) << step;
         ASSERT_HR(S_OK, RemoveClock(graph.Builder()));
         watchdog.Step("Run");
         ASSERT_HR(S_OK, graph.Run());

@@ -66,6 +66,64 @@ bool OffersVideo(IPin* pin)
 HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, const std::vector<WaveLayout>& tracks,
                              std::string* failedStep)
 {
+    if (!switcher)
+        return Step(E_POINTER, "a switcher", failedStep);
+    HRESULT hr = BuildSource(file, switcher, failedStep);
+    if (FAILED(hr))
+        return hr;
+    for (const WaveLayout& track : tracks) {
+        ComRef<IPin> stream = FreeStream(track);
+        if (!stream)
+            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
+        // The switcher's last pin is its free input once the first is connected.
+        ComRef<IPin> free = LastPin(switcher);
+        if (!free || PinDirection(free.Get()) != PINDIR_INPUT)
+            free = PinAt(switcher, 0);
+        hr = free ? m_graph->ConnectDirect(stream.Get(), free.Get(), nullptr) : E_UNEXPECTED;
+        if (FAILED(Step(hr, "splitter to switcher", failedStep)))
+            return hr;
+    }
+    hr = ConnectVideo(failedStep);
+    if (FAILED(hr))
+        return hr;
+    ComRef<IPin> output = FindPinById(switcher, L"Output");
+    if (!output)
+        return Step(E_UNEXPECTED, "the switcher's output", failedStep);
+    return ConnectThroughGrabber(output.Get(), failedStep);
+}
+
+HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std::vector<WaveLayout>& tracks,
+                                            std::string* failedStep)
+{
+    HRESULT hr = BuildSource(file, nullptr, failedStep);
+    if (FAILED(hr))
+        return hr;
+    for (size_t i = 0; i < tracks.size(); i++) {
+        ComRef<IPin> stream = FreeStream(tracks[i]);
+        if (!stream)
+            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
+        if (i == 0) {
+            hr = ConnectThroughGrabber(stream.Get(), failedStep);
+            if (FAILED(hr))
+                return hr;
+            continue;
+        }
+        ComRef<IBaseFilter> renderer;
+        hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.PutVoid());
+        if (SUCCEEDED(hr))
+            hr = m_graph->AddFilter(renderer.Get(), (L"Null Renderer " + std::to_wstring(i + 1)).c_str());
+        ComRef<IPin> rendererIn = SUCCEEDED(hr) ? FirstPin(renderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
+        if (SUCCEEDED(hr))
+            hr = rendererIn ? m_graph->ConnectDirect(stream.Get(), rendererIn.Get(), nullptr) : E_UNEXPECTED;
+        if (FAILED(Step(hr, "splitter to a renderer of its own", failedStep)))
+            return hr;
+        m_trackRenderers.push_back(renderer);
+    }
+    return ConnectVideo(failedStep);
+}
+
+HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switcher, std::string* failedStep)
+{
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   m_graph.PutVoid());
     if (FAILED(Step(hr, "filter graph", failedStep)))
@@ -107,6 +165,8 @@ HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, co
                              {m_grabberFilter.Get(), L"Sample Grabber"},
                              {m_renderer.Get(), L"Null Renderer"}};
     for (const Named& f : filters) {
+        if (!f.filter)
+            continue;
         hr = m_graph->AddFilter(f.filter, f.name);
         if (FAILED(Step(hr, "adding a filter", failedStep)))
             return hr;
@@ -120,67 +180,68 @@ HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, co
     if (FAILED(Step(hr, "reader to splitter", failedStep)))
         return hr;
 
-    std::vector<ComRef<IPin>> splitterOuts;
+    return S_OK;
+}
+
+std::vector<ComRef<IPin>> SplitterGraph::SplitterOutputs() const
+{
+    std::vector<ComRef<IPin>> outputs;
     for (const ComRef<IPin>& pin : EnumeratePins(m_splitter.Get())) {
         if (PinDirection(pin.Get()) == PINDIR_OUTPUT)
-            splitterOuts.push_back(pin);
+            outputs.push_back(pin);
     }
-    for (const WaveLayout& track : tracks) {
-        ComRef<IPin> stream;
-        for (const ComRef<IPin>& pin : splitterOuts) {
-            WaveLayout offered = {};
-            if (!IsConnected(pin.Get()) && OfferedLayout(pin.Get(), &offered) &&
-                offered.sampleRate == track.sampleRate && offered.channels == track.channels) {
-                stream = pin;
-                break;
-            }
-        }
-        if (!stream)
-            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
-        // The switcher's last pin is its free input once the first is connected.
-        ComRef<IPin> free = LastPin(switcher);
-        if (!free || PinDirection(free.Get()) != PINDIR_INPUT)
-            free = PinAt(switcher, 0);
-        hr = free ? m_graph->ConnectDirect(stream.Get(), free.Get(), nullptr) : E_UNEXPECTED;
-        if (FAILED(Step(hr, "splitter to switcher", failedStep)))
-            return hr;
-    }
+    return outputs;
+}
 
-    // The video, when the file has any, plays on a renderer of its own and keeps
-    // the graph's time while no audio passes, as a player's video renderer does.
-    for (const ComRef<IPin>& pin : splitterOuts) {
+ComRef<IPin> SplitterGraph::FreeStream(const WaveLayout& track) const
+{
+    for (const ComRef<IPin>& pin : SplitterOutputs()) {
+        WaveLayout offered = {};
+        if (!IsConnected(pin.Get()) && OfferedLayout(pin.Get(), &offered) && offered.sampleRate == track.sampleRate &&
+            offered.channels == track.channels)
+            return pin;
+    }
+    return {};
+}
+
+// The video, when the file has any, plays on a renderer of its own and keeps
+// the graph's time while no audio passes, as a player's video renderer does.
+HRESULT SplitterGraph::ConnectVideo(std::string* failedStep)
+{
+    for (const ComRef<IPin>& pin : SplitterOutputs()) {
         if (IsConnected(pin.Get()) || !OffersVideo(pin.Get()))
             continue;
-        hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              m_videoRenderer.PutVoid());
+        HRESULT hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                      m_videoRenderer.PutVoid());
         if (SUCCEEDED(hr))
             hr = m_graph->AddFilter(m_videoRenderer.Get(), L"Video Renderer");
-        ComRef<IPin> videoIn = FirstPin(m_videoRenderer.Get(), PINDIR_INPUT);
+        ComRef<IPin> videoIn = SUCCEEDED(hr) ? FirstPin(m_videoRenderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
         if (SUCCEEDED(hr))
             hr = videoIn ? m_graph->ConnectDirect(pin.Get(), videoIn.Get(), nullptr) : E_UNEXPECTED;
-        if (FAILED(Step(hr, "splitter to video renderer", failedStep)))
-            return hr;
-        break;
+        return Step(hr, "splitter to video renderer", failedStep);
     }
+    return S_OK;
+}
 
+HRESULT SplitterGraph::ConnectThroughGrabber(IPin* output, std::string* failedStep)
+{
     AM_MEDIA_TYPE pcm = {};
     pcm.majortype = MEDIATYPE_Audio;
     pcm.subtype = MEDIASUBTYPE_PCM;
-    hr = m_grabber->SetMediaType(&pcm);
+    HRESULT hr = m_grabber->SetMediaType(&pcm);
     if (SUCCEEDED(hr))
         hr = m_grabber->SetBufferSamples(FALSE);
     if (SUCCEEDED(hr))
         hr = m_grabber->SetCallback(&m_log, 0);  // 0: SampleCB, with the sample itself
     if (FAILED(Step(hr, "grabber set-up", failedStep)))
         return hr;
-    ComRef<IPin> output = FindPinById(switcher, L"Output");
     ComRef<IPin> grabberIn = FirstPin(m_grabberFilter.Get(), PINDIR_INPUT);
     ComRef<IPin> grabberOut = FirstPin(m_grabberFilter.Get(), PINDIR_OUTPUT);
     ComRef<IPin> rendererIn = FirstPin(m_renderer.Get(), PINDIR_INPUT);
-    if (!output || !grabberIn || !grabberOut || !rendererIn)
-        return Step(E_UNEXPECTED, "output, grabber and renderer pins", failedStep);
-    hr = m_graph->ConnectDirect(output.Get(), grabberIn.Get(), nullptr);
-    if (FAILED(Step(hr, "switcher to grabber", failedStep)))
+    if (!grabberIn || !grabberOut || !rendererIn)
+        return Step(E_UNEXPECTED, "grabber and renderer pins", failedStep);
+    hr = m_graph->ConnectDirect(output, grabberIn.Get(), nullptr);
+    if (FAILED(Step(hr, "into the grabber", failedStep)))
         return hr;
     hr = m_graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr);
     return Step(hr, "grabber to renderer", failedStep);
@@ -236,6 +297,7 @@ void SplitterGraph::Release()
     m_grabberFilter.Reset();
     m_renderer.Reset();
     m_videoRenderer.Reset();
+    m_trackRenderers.clear();
 }
 
 }  // namespace qxtest

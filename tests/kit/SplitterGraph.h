@@ -31,6 +31,11 @@ public:
     // order given: the first becomes track 1. A failure says which step failed.
     HRESULT Build(IBaseFilter* switcher, const std::wstring& file, const std::vector<WaveLayout>& tracks,
                   std::string* failedStep);
+    // The same graph without a switcher, to measure it against: the first of
+    // the streams goes through the grabber, each other one into a Null
+    // Renderer of its own.
+    HRESULT BuildWithoutSwitcher(const std::wstring& file, const std::vector<WaveLayout>& tracks,
+                                 std::string* failedStep);
 
     IGraphBuilder* Builder() const { return m_graph.Get(); }
     IMediaControl* Control() const { return m_control.Get(); }
@@ -50,6 +55,16 @@ public:
 
 private:
     HRESULT WaitForState();
+    // The graph, the reader with the file, the splitter, the grabber and its
+    // renderer, and the switcher when there is one; reader and splitter connected.
+    HRESULT BuildSource(const std::wstring& file, IBaseFilter* switcher, std::string* failedStep);
+    // The splitter's output pins, asked for each time: a pin kept past the
+    // splitter's life is not safe with Wine's splitter.
+    std::vector<ComRef<IPin>> SplitterOutputs() const;
+    // An unconnected splitter pin that offers that layout, or none.
+    ComRef<IPin> FreeStream(const WaveLayout& track) const;
+    HRESULT ConnectVideo(std::string* failedStep);
+    HRESULT ConnectThroughGrabber(IPin* output, std::string* failedStep);
 
     ComRef<IGraphBuilder> m_graph;
     ComRef<IMediaControl> m_control;
@@ -60,6 +75,7 @@ private:
     ComRef<ISampleGrabber> m_grabber;
     ComRef<IBaseFilter> m_renderer;
     ComRef<IBaseFilter> m_videoRenderer;
+    std::vector<ComRef<IBaseFilter>> m_trackRenderers;
     SampleLog m_log;
 };
 
