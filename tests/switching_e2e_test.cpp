@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <mmreg.h>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,11 +162,21 @@ TEST_F(SwitchingWhilePlaying, EnablingTheFreeInputSilencesTheOutputAndATrackBrin
     ASSERT_HR(S_OK, graph_.Run());
     PlayOn(5);
     // The entry past the two tracks is the free input, the mute input by now.
+    // The first track's last samples may still come before the switch's stop,
+    // and the priming sample before Enable returns: it is looked for from here.
+    size_t seen = graph_.Log().Count();
     ASSERT_HR(S_OK, select_->Enable(2, AMSTREAMSELECTENABLE_ENABLE));
-    size_t mutedFrom = graph_.Log().Count();
     // One sample of the first input, cut to a byte at time 0, lets the renderer
     // start the clock; then nothing, however long the graph runs on.
-    ASSERT_TRUE(graph_.Log().WaitBeyond(mutedFrom, kWaitMs)) << "no priming sample came";
+    size_t mutedFrom = SIZE_MAX;
+    while (mutedFrom == SIZE_MAX && graph_.Log().WaitBeyond(seen, kWaitMs)) {
+        const std::vector<LoggedSample> arrived = graph_.Log().Samples();
+        for (; seen < arrived.size() && mutedFrom == SIZE_MAX; seen++) {
+            if (arrived[seen].bytes.size() == 1)
+                mutedFrom = seen;
+        }
+    }
+    ASSERT_NE(SIZE_MAX, mutedFrom) << "no priming sample came";
     size_t silentFrom = mutedFrom + 1;
     EXPECT_FALSE(graph_.Log().WaitBeyond(silentFrom, 1000)) << "audio passed while the mute input was active";
     const LoggedSample priming = graph_.Log().Samples()[mutedFrom];
