@@ -12,6 +12,7 @@
 // ends the program and names the case). Then QXAVILNG.EXE patches the file
 // or refuses it: a refusal leaves every byte, a patch changes exactly the
 // language words.
+#include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/EditorProcess.h"
@@ -182,9 +183,7 @@ protected:
         Step("putting Null Renderers in");
         ASSERT_HR(S_OK, ReplaceRenderersWithNullRenderers(graph));
         Step("SetSyncSource");
-        ComRef<IMediaFilter> timing = ComRef<IGraphBuilder>::Share(graph).As<IMediaFilter>(IID_IMediaFilter);
-        ASSERT_TRUE(timing);
-        ASSERT_HR(S_OK, timing->SetSyncSource(nullptr));
+        ASSERT_HR(S_OK, RemoveClock(graph));
         ComRef<IMediaControl> control = ComRef<IGraphBuilder>::Share(graph).As<IMediaControl>(IID_IMediaControl);
         ComRef<IMediaEvent> events = ComRef<IGraphBuilder>::Share(graph).As<IMediaEvent>(IID_IMediaEvent);
         ASSERT_TRUE(control && events);

@@ -82,8 +82,7 @@ protected:
     }
 
     // Stops the graph, which has played to its end, and plays it from the start.
-    template <class Graph>
-    void Replay(Graph& graph, CaseWatchdog& watchdog)
+    void Replay(SplitterGraph& graph, CaseWatchdog& watchdog)
     {
         watchdog.Step("Stop at the end");
         ASSERT_HR(S_OK, graph.Stop());

@@ -11,6 +11,7 @@
 // so a track is known by the format its input connected with, never by its
 // position in the file.
 // test-lock: registry
+#include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/GraphFilters.h"
@@ -43,8 +44,7 @@ const unsigned kWindowMs = 100;
 const double kToneTolerance = 0.05;
 // A bound on waiting for the end of a run, so that a graph that never ends
 // fails the test instead of hanging it; not a measure of speed.
-const long kCompletionWaitMs = 20000;
-const long kEventWaitMs = 500;
+const DWORD kCompletionWaitMs = 20000;
 const REFERENCE_TIME kUnitsPerSecond = 10000000;
 
 std::string Narrow(const std::wstring& text)
@@ -129,29 +129,18 @@ protected:
         ASSERT_TRUE(output);
         ASSERT_HR(S_OK, ReplaceDownstream(graph_.Builder(), output.Get(), sink_.Get(), sink_->InputRef().Get(),
                                           L"Capturing renderer"));
-        ComRef<IMediaFilter> timing = builder_.As<IMediaFilter>(IID_IMediaFilter);
-        ASSERT_TRUE(timing);
-        ASSERT_HR(S_OK, timing->SetSyncSource(nullptr));
+        ASSERT_HR(S_OK, RemoveClock(builder_.Get()));
     }
 
-    // Waits for EC_COMPLETE; an abort on the way fails. Wine's GetEvent can
-    // give up at once with E_ABORT right after handing out an event, so an
-    // empty answer before the deadline is asked again.
+    // Waits for EC_COMPLETE; an abort on the way fails.
     ::testing::AssertionResult Completes()
     {
-        const DWORD begin = GetTickCount();
-        while (GetTickCount() - begin < static_cast<DWORD>(kCompletionWaitMs)) {
-            long code = 0;
-            LONG_PTR param1 = 0;
-            if (!graph_.NextEvent(&code, &param1, nullptr, kEventWaitMs))
-                continue;
-            if (code == EC_COMPLETE)
-                return ::testing::AssertionSuccess();
-            if (code == EC_ERRORABORT || code == EC_USERABORT)
-                return ::testing::AssertionFailure()
-                       << "event " << code << " with " << HrText(static_cast<HRESULT>(param1));
-        }
-        return ::testing::AssertionFailure() << "no EC_COMPLETE within " << kCompletionWaitMs << " ms";
+        long code = 0;
+        HRESULT hr = WaitForCompletion(builder_.Get(), kCompletionWaitMs, &code);
+        if (hr == S_OK)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no EC_COMPLETE within " << kCompletionWaitMs << " ms: "
+                                             << HrText(hr) << ", last event " << code;
     }
 
     // The heard audio is the track's tone throughout and lasts as long as expected.

@@ -5,6 +5,7 @@
 // Nothing may crash, nothing may deadlock (a watchdog ends the program), and
 // the table and the graph are sound afterwards.
 #include "include/ISwitcherControl.h"
+#include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
@@ -220,9 +221,7 @@ protected:
         ASSERT_HR(S_OK, graph_.Connect(source_->PinRef(0).Get(), PinAt(switcher_.Get(), 0).Get()));
         ASSERT_HR(S_OK, graph_.Connect(source_->PinRef(1).Get(), LastPin(switcher_.Get()).Get()));
         ASSERT_HR(S_OK, graph_.Connect(FindPinById(switcher_.Get(), L"Output").Get(), sink_->InputRef().Get()));
-        ComRef<IMediaFilter> timing = ComRef<IGraphBuilder>::Share(graph_.Builder()).As<IMediaFilter>(IID_IMediaFilter);
-        ASSERT_TRUE(timing);
-        ASSERT_HR(S_OK, timing->SetSyncSource(nullptr));
+        ASSERT_HR(S_OK, RemoveClock(graph_.Builder()));
         DWORD count = 0;
         ASSERT_HR(S_OK, select_->Count(&count));
         ASSERT_EQ(2u, count);

@@ -1,5 +1,6 @@
 #include "tools/hostile-repeat/GraphRound.h"
 
+#include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
@@ -21,13 +22,12 @@ void Run(IGraphBuilder* graph, RoundWatch* watch, RoundResult* result)
     watch->Step("putting Null Renderers in");
     qxtest::ReplaceRenderersWithNullRenderers(graph);
     ComRef<IGraphBuilder> shared = ComRef<IGraphBuilder>::Share(graph);
-    ComRef<IMediaFilter> timing = shared.As<IMediaFilter>(IID_IMediaFilter);
     ComRef<IMediaControl> control = shared.As<IMediaControl>(IID_IMediaControl);
     ComRef<IMediaEvent> events = shared.As<IMediaEvent>(IID_IMediaEvent);
-    if (!timing || !control || !events)
+    if (!control || !events)
         return;
     watch->Step("SetSyncSource");
-    timing->SetSyncSource(nullptr);
+    qxtest::RemoveClock(graph);
     watch->Step("IMediaControl::Run");
     result->run = control->Run();
     watch->Step("WaitForCompletion");
