@@ -6,11 +6,14 @@ set -euo pipefail
 # A minimal Debian 12 lacks even the build tools. fonts-wine: the fonts that
 # dialog templates name. wine brings winepath, regsvr32 and wineserver.
 # clang and libclang-rt-14-dev: libFuzzer and the sanitizers of the fuzz targets.
+# ffmpeg and gstreamer1.0-tools: AVI files from muxers nobody here wrote.
+# nsis, zip: the setup program and the release package.
 need=(cmake make ninja-build g++ git python3 file ca-certificates xvfb xauth procps
       g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
       googletest clang libclang-rt-14-dev wine wine32:i386 wine64 fonts-wine
       gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-      gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)
+      gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386
+      ffmpeg gstreamer1.0-tools nsis zip unzip)
 
 missing=()
 for p in "${need[@]}"; do
