@@ -182,9 +182,11 @@ HRESULT CBaseInputPin::BreakConnect()
     return S_OK;
 }
 
+// Stopping decommits the allocator this pin was given, so that an upstream
+// thread waiting in GetBuffer returns and its filter can stop too.
 HRESULT CBaseInputPin::Inactive()
 {
     m_bRunTimeError = FALSE;
     m_bFlushing = FALSE;
-    return S_OK;
+    return m_pAllocator ? m_pAllocator->Decommit() : VFW_E_NO_ALLOCATOR;
 }

@@ -20,18 +20,12 @@ STDMETHODIMP CTransInPlaceInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
     return out->GetConnected()->EnumMediaTypes(ppEnum);
 }
 
+// Every input hands its upstream an allocator of its own and keeps the one its
+// upstream insists on: the streams of a splitter then never wait for each
+// other's buffers, nor for the buffers that the renderer holds. Accepted
+// samples are copied into the output's buffers.
 STDMETHODIMP CTransInPlaceInputPin::GetAllocator(IMemAllocator** allocator)
 {
-    if (!allocator)
-        return E_POINTER;
-    CAutoLock lock(m_pLock);
-    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
-    // Offer the downstream allocator, so that samples pass through untouched.
-    if (out && out->IsConnected() && out->ConnectedMemInputPin()) {
-        HRESULT hr = out->ConnectedMemInputPin()->GetAllocator(allocator);
-        if (SUCCEEDED(hr))
-            return hr;
-    }
     return CTransformInputPin::GetAllocator(allocator);
 }
 
@@ -40,15 +34,6 @@ STDMETHODIMP CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* allocator, BO
     if (!allocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    CTransInPlaceOutputPin* out = m_pTIPFilter->OutputPin();
-    if (out && out->IsConnected() && out->ConnectedMemInputPin()) {
-        if (readOnly && m_pTIPFilter->ModifiesData())
-            return VFW_E_READ_ONLY;
-        HRESULT hr = out->ConnectedMemInputPin()->NotifyAllocator(allocator, readOnly);
-        if (FAILED(hr))
-            return hr;
-        out->SetAllocator(allocator);
-    }
     ReplaceAllocator(allocator, readOnly);
     return S_OK;
 }
@@ -107,13 +92,22 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
-void CTransInPlaceOutputPin::SetAllocator(IMemAllocator* allocator)
+// Inputs may have connected after this pin, with larger buffers: each start
+// fits the output's buffers to them before they are committed.
+HRESULT CTransInPlaceOutputPin::Active()
 {
-    if (allocator)
-        allocator->AddRef();
-    if (m_pAllocator)
-        m_pAllocator->Release();
-    m_pAllocator = allocator;
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
+    ALLOCATOR_PROPERTIES needed = m_pTIPFilter->InputBufferNeeds();
+    ALLOCATOR_PROPERTIES current = {};
+    HRESULT hr = m_pAllocator->GetProperties(&current);
+    if (SUCCEEDED(hr) && (current.cBuffers < needed.cBuffers || current.cbBuffer < needed.cbBuffer ||
+                          current.cbAlign < needed.cbAlign)) {
+        hr = m_pTIPFilter->DecideBufferSize(m_pAllocator, &needed);
+        if (FAILED(hr))
+            return hr;
+    }
+    return m_pAllocator->Commit();
 }
 
 // ---- filter ----
@@ -124,20 +118,31 @@ CTransInPlaceFilter::CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID
 {
 }
 
+ALLOCATOR_PROPERTIES CTransInPlaceFilter::InputBufferNeeds()
+{
+    ALLOCATOR_PROPERTIES needed = {1, 1, 1, 0};
+    int count = GetPinCount();
+    for (int i = 0; i < count; i++) {
+        CBasePin* pin = GetPin(i);
+        if (!pin || pin == m_pOutput || !pin->IsConnected())
+            continue;
+        IMemAllocator* allocator = static_cast<CBaseInputPin*>(pin)->PeekAllocator();
+        ALLOCATOR_PROPERTIES props = {};
+        if (!allocator || FAILED(allocator->GetProperties(&props)))
+            continue;
+        needed.cBuffers = props.cBuffers > needed.cBuffers ? props.cBuffers : needed.cBuffers;
+        needed.cbBuffer = props.cbBuffer > needed.cbBuffer ? props.cbBuffer : needed.cbBuffer;
+        needed.cbAlign = props.cbAlign > needed.cbAlign ? props.cbAlign : needed.cbAlign;
+    }
+    return needed;
+}
+
+// Output buffers that hold a sample of any input.
 HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
 {
     if (!allocator || !request)
         return E_POINTER;
-    ALLOCATOR_PROPERTIES wanted = {};
-    CTransInPlaceInputPin* in = InputPin();
-    if (in && in->IsConnected() && in->PeekAllocator())
-        in->PeekAllocator()->GetProperties(&wanted);
-    if (wanted.cBuffers < 1)
-        wanted.cBuffers = 1;
-    if (wanted.cbBuffer < 1)
-        wanted.cbBuffer = 1;
-    if (wanted.cbAlign < 1)
-        wanted.cbAlign = 1;
+    ALLOCATOR_PROPERTIES wanted = InputBufferNeeds();
     ALLOCATOR_PROPERTIES granted = {};
     HRESULT hr = allocator->SetProperties(&wanted, &granted);
     if (FAILED(hr))
@@ -190,8 +195,18 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source)
     dest->SetSyncPoint((props->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) ? TRUE : FALSE);
     dest->SetDiscontinuity((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) ? TRUE : FALSE);
     dest->SetPreroll((props->dwSampleFlags & AM_SAMPLE_PREROLL) ? TRUE : FALSE);
-    if ((props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType)
-        dest->SetMediaType(props->pMediaType);
+    if (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) {
+        if (props->pMediaType) {
+            dest->SetMediaType(props->pMediaType);
+        } else {
+            // A sample without IMediaSample2 lends no type pointer: ask it.
+            AM_MEDIA_TYPE* attached = nullptr;
+            if (source->GetMediaType(&attached) == S_OK && attached) {
+                dest->SetMediaType(attached);
+                DeleteMediaType(attached);
+            }
+        }
+    }
     LONGLONG mediaStart, mediaStop;
     if (source->GetMediaTime(&mediaStart, &mediaStop) == S_OK)
         dest->SetMediaTime(&mediaStart, &mediaStop);

@@ -3,8 +3,9 @@
 
 class CTransInPlaceFilter;
 
-// Input pin of a filter that works on samples where they lie: allocators are
-// negotiated through the output's downstream peer.
+// Input pin of a filter that works on samples where they lie. Each input keeps
+// an allocator apart from every other stream's; the filter copies what passes
+// into the output's buffers.
 class CTransInPlaceInputPin : public CTransformInputPin {
 public:
     CTransInPlaceInputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr, LPCWSTR pinName);
@@ -25,8 +26,7 @@ public:
 
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
-    // The allocator an input passed downstream becomes this pin's allocator.
-    void SetAllocator(IMemAllocator* allocator);
+    HRESULT Active() override;
 
 protected:
     CTransInPlaceFilter* m_pTIPFilter;
@@ -44,6 +44,8 @@ public:
     virtual HRESULT Transform(IMediaSample* sample) = 0;
 
     bool ModifiesData() const { return m_bModifiesData; }
+    // The largest buffers, count and alignment among the connected inputs' allocators.
+    ALLOCATOR_PROPERTIES InputBufferNeeds();
     CTransInPlaceInputPin* InputPin() const { return static_cast<CTransInPlaceInputPin*>(m_pInput); }
     CTransInPlaceOutputPin* OutputPin() const { return static_cast<CTransInPlaceOutputPin*>(m_pOutput); }
 

@@ -216,21 +216,21 @@ STDMETHODIMP CTransformFilter::Stop()
     CAutoLock lock(&m_csFilter);
     if (m_State == State_Stopped)
         return S_OK;
-    if (!m_pInput || !m_pInput->IsConnected() || !m_pOutput || !m_pOutput->IsConnected()) {
-        m_State = State_Stopped;
-        m_bEOSDelivered = false;
-        return S_OK;
-    }
-    // Inputs first, so that samples still arriving are refused, then streaming.
+    // Whatever is connected: the inputs first, so that samples still arriving
+    // are refused and upstream threads waiting for buffers return; then the
+    // output's buffers, so that a delivery waiting for one inside the receive
+    // lock returns too; then wait for streaming to end.
     int count = GetPinCount();
     for (int i = 0; i < count; i++) {
         CBasePin* pin = GetPin(i);
         if (pin && pin != m_pOutput && pin->IsConnected())
             pin->Inactive();
     }
+    bool streaming = m_pInput && m_pInput->IsConnected() && m_pOutput && m_pOutput->IsConnected();
+    if (m_pOutput && m_pOutput->IsConnected())
+        m_pOutput->Inactive();
     CAutoLock receiving(&m_csReceive);
-    m_pOutput->Inactive();
-    HRESULT hr = StopStreaming();
+    HRESULT hr = streaming ? StopStreaming() : S_OK;
     if (SUCCEEDED(hr)) {
         m_State = State_Stopped;
         m_bEOSDelivered = false;
