@@ -183,10 +183,29 @@ HRESULT CBaseInputPin::BreakConnect()
 }
 
 // Stopping decommits the allocator this pin was given, so that an upstream
-// thread waiting in GetBuffer returns and its filter can stop too.
+// thread waiting in GetBuffer returns. An upstream filter that still streams
+// decommits it in its own Stop, which a graph makes right after this one
+// (downstream filters stop first): Wine's splitter, made to fail GetBuffer on
+// every stream just before its Stop, leaves a stream thread stuck in its
+// parser and its Stop waiting for that thread for ever. This pin holds none of
+// its upstream's buffers, so no upstream thread waits on its account.
 HRESULT CBaseInputPin::Inactive()
 {
     m_bRunTimeError = FALSE;
     m_bFlushing = FALSE;
-    return m_pAllocator ? m_pAllocator->Decommit() : VFW_E_NO_ALLOCATOR;
+    if (!m_pAllocator)
+        return VFW_E_NO_ALLOCATOR;
+    return UpstreamStreams() ? S_OK : m_pAllocator->Decommit();
+}
+
+bool CBaseInputPin::UpstreamStreams() const
+{
+    IPin* peer = m_Connected;
+    PIN_INFO info = {};
+    if (!peer || FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+        return false;
+    FILTER_STATE state = State_Stopped;
+    HRESULT hr = info.pFilter->GetState(0, &state);
+    info.pFilter->Release();
+    return SUCCEEDED(hr) && state != State_Stopped;
 }

@@ -34,6 +34,8 @@ public:
 
 protected:
     void ReplaceAllocator(IMemAllocator* allocator, BOOL readOnly);
+    // Whether the filter upstream of this pin is paused or running.
+    bool UpstreamStreams() const;
     // True when the sample carries a type this pin does not admit.
     bool ReadPlainSampleProps(IMediaSample* sample);
 

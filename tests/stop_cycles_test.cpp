@@ -4,18 +4,27 @@
 // renderer, connected in RenderFile's order and in the other orders a graph
 // builder can take. Every state change must return: a stream thread of the
 // splitter left waiting for a buffer holds the splitter's Stop for ever. The
-// same cycles on the same file without the switcher (each stream into a
-// renderer of its own) are the control, so that a hang of Wine's graph alone
-// would show as such.
+// same cycles on the same file without the switcher (the other streams
+// refused as the switcher refuses them, or each into a renderer of its own)
+// are the controls.
+//
+// Wine's splitter has a Stop hang of its own (tests/kit/PlatformHang.h),
+// which quick cycles like these meet now and then with or without the
+// switcher. So each round of cycles runs in a child process of this program:
+// a round that hangs with a thread in the switcher, or anywhere but in Wine's
+// splitter, fails the case; one that hangs in Wine's splitter counts as the
+// platform's only when the control, run again, hangs the same way.
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/OrderedSwitcherGraph.h"
+#include "tests/kit/PlatformHang.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ToneMovie.h"
 #include "Unknown.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -25,11 +34,15 @@ namespace {
 // Long enough that no cycle reaches the end of the file.
 const double kMovieSeconds = 4.0;
 const int kCyclesPerGraph = 8;
-// Before the mend a graph hung in two of three such processes; a few graphs
-// per case make a hang all but certain, and cost a second or two.
-const int kGraphsPerCase = 4;
-// A state change takes milliseconds; only a hang takes this long.
-const DWORD kCaseDeadlineMs = 20000;
+// Before the allocators were kept apart, one round in three or four hung in
+// this graph (one in ten with a thread waiting in the allocator; Wine's own
+// hang took the rest); rounds of a case run one after the other.
+const int kRoundsPerCase = 4;
+// A round takes a fraction of a second; only a hang takes this long.
+const DWORD kRoundDeadlineMs = 10000;
+const DWORD kChildWaitMs = 60000;
+// Set in the child that runs one round.
+const char kRoundVariable[] = "QX_STOP_CYCLE_ROUND";
 
 enum class Cycle { RunStop, PauseRunStop };
 
@@ -48,12 +61,39 @@ std::string CaseName(const CycleCase& c)
     return name + (c.cycle == Cycle::RunStop ? ", Run/Stop" : ", Pause/Run/Stop");
 }
 
-int GraphsPerCase()
+// How many graphs this process cycles: one in a round's child, many in a
+// control that hunts for a hang.
+int GraphsInThisProcess()
 {
-    // QX_STOP_CYCLE_GRAPHS: more graphs for a longer hunt by hand.
-    const char* text = std::getenv("QX_STOP_CYCLE_GRAPHS");
-    int graphs = text ? std::atoi(text) : 0;
-    return graphs > 0 ? graphs : kGraphsPerCase;
+    return ControlHuntRounds() > 0 ? ControlHuntRounds() : 1;
+}
+
+bool InRoundChild()
+{
+    return std::getenv(kRoundVariable) != nullptr || ControlHuntRounds() > 0;
+}
+
+int RoundsPerCase()
+{
+    // QX_STOP_CYCLE_ROUNDS: more rounds for a longer hunt by hand.
+    const char* text = std::getenv("QX_STOP_CYCLE_ROUNDS");
+    int rounds = text ? std::atoi(text) : 0;
+    return rounds > 0 ? rounds : kRoundsPerCase;
+}
+
+std::string ThisTestFilter()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// The case of this program with the same graph and cycles and no switcher:
+// its other streams refused as the switcher refuses them.
+std::string ControlFilter(const CycleCase& c)
+{
+    if (!c.withSwitcher)
+        return {};
+    return std::string("*WithoutSwitcherRefused") + (c.cycle == Cycle::RunStop ? "_RunStop" : "_PauseRunStop");
 }
 
 class StopCycles : public ::testing::TestWithParam<CycleCase> {
@@ -83,8 +123,32 @@ protected:
 TEST_P(StopCycles, EveryStateChangeReturns)
 {
     const CycleCase c = GetParam();
-    CaseWatchdog watchdog(CaseName(c), kCaseDeadlineMs);
-    for (int graph = 0; graph < GraphsPerCase(); graph++) {
+    if (!InRoundChild()) {
+        int wineHangs = 0;
+        for (int round = 0; round < RoundsPerCase(); round++) {
+            ChildResult run = RunThisProgram(ThisTestFilter(), kRoundVariable, "1", kChildWaitMs);
+            if (run.exitCode == 0)
+                continue;
+            if (run.exitCode == CaseWatchdog::kHungExitCode && IsWineSplitterStopHang(run.output)) {
+                wineHangs++;
+                continue;
+            }
+            ADD_FAILURE() << "round " << round << " of " << CaseName(c) << " ended with " << run.exitCode << ":\n"
+                          << run.output;
+        }
+        if (wineHangs > 0 && c.withSwitcher) {
+            std::string detail;
+            EXPECT_TRUE(ControlShowsSameHang(ControlFilter(c), &detail))
+                << wineHangs << " rounds hung in Wine's splitter, and the " << detail;
+            std::printf("PLATFORM HANG: %s: %d of %d rounds hung in Wine's splitter; %s\n", CaseName(c).c_str(),
+                        wineHangs, RoundsPerCase(), detail.c_str());
+        }
+        RecordProperty("wine_splitter_hangs", wineHangs);
+        return;
+    }
+
+    CaseWatchdog watchdog(CaseName(c), kRoundDeadlineMs);
+    for (int graph = 0; graph < GraphsInThisProcess(); graph++) {
         ComRef<IBaseFilter> switcher;
         if (c.withSwitcher) {
             switcher = module_->CreateSwitcher();

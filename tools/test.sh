@@ -19,13 +19,25 @@ trap cleanup EXIT
 "$here/xvfb.sh" start >/dev/null
 "$here/wine-prefix.sh"
 
-# A failed test program runs once more: Wine's graph now and then hangs in
-# RenderFile or Stop by itself (seen with no switcher in the graph), and the
-# watchdogs of the tests turn such a hang into a failure. A failure on both
-# runs fails the command; the first run's output stays in the log.
+# No test program runs twice on its own. A test that meets a hang of Wine's
+# splitter (no thread in the switcher, the splitter's Stop waiting for a
+# stream thread stuck in its parser) runs its control, the same graph without
+# the switcher; only when the control hangs the same way does the program run
+# once more, and it says so ("PLATFORM HANG: ..."). Those lines are listed
+# again here, before ctest's summary, which ends the output.
+log="$QX_BUILD/ctest-output.txt"
 status=0
 ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
-  --repeat until-pass:2 -j "${QX_TEST_JOBS:-2}" "$@" || status=$?
+  -j "${QX_TEST_JOBS:-2}" "$@" 2>&1 | tee "$log" || status=$?
 cleanup >/dev/null 2>&1
 trap - EXIT
+retries="$(grep -h 'PLATFORM HANG:' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
+if [ -n "$retries" ]; then
+  echo
+  echo "Test programs run once more after a hang that their control showed to be Wine's:"
+  echo "$retries"
+  echo
+  # ctest's summary once more, so that the output still ends with it.
+  sed -n '/tests passed,/,$p' "$log"
+fi
 exit "$status"

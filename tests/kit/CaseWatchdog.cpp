@@ -1,12 +1,14 @@
 #include "tests/kit/CaseWatchdog.h"
 
+#include "tests/kit/PlatformHang.h"
 #include "tests/kit/ThreadStacks.h"
 
 #include <cstdio>
 
 namespace qxtest {
 
-CaseWatchdog::CaseWatchdog(const std::string& what, DWORD timeoutMs) : m_what(what), m_timeoutMs(timeoutMs)
+CaseWatchdog::CaseWatchdog(const std::string& what, DWORD timeoutMs, std::string controlFilter)
+    : m_what(what), m_controlFilter(std::move(controlFilter)), m_timeoutMs(timeoutMs)
 {
     m_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (m_done)
@@ -32,9 +34,25 @@ DWORD WINAPI CaseWatchdog::Watch(void* context)
     std::fprintf(stderr, "\nHUNG: %s did not finish within %lu ms, in step: %s; the test program ends here.\n",
                  self->m_what.c_str(), static_cast<unsigned long>(self->m_timeoutMs), self->m_step.load());
     // Where every thread waits tells a deadlock of the switcher from Wine's own hang.
-    WriteThreadStacks(stderr);
+    std::string stacks = ThreadStacksText();
+    std::fputs(stacks.c_str(), stderr);
     std::fflush(stdout);
-    TerminateProcess(GetCurrentProcess(), kHungExitCode);
+    std::fflush(stderr);
+    UINT code = kHungExitCode;
+    std::string detail;
+    if (!self->m_controlFilter.empty() && !IsPlatformRetry() && IsWineSplitterStopHang(stacks) &&
+        ControlShowsSameHang(self->m_controlFilter, &detail)) {
+        std::fprintf(stderr, "\nPLATFORM HANG: %s: Wine's splitter stuck in its Stop, no thread in the switcher; %s. "
+                             "Running the program once more.\n",
+                     self->m_what.c_str(), detail.c_str());
+        std::fflush(stderr);
+        code = RetryThisProgram();
+    } else if (!detail.empty()) {
+        std::fprintf(stderr, "\n%s: %s\n", self->m_what.c_str(), detail.c_str());
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), code);
     return 0;
 }
 

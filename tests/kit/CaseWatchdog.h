@@ -10,11 +10,17 @@ namespace qxtest {
 // without saying which case hung. While the object lives, a thread waits for
 // it to go; if the time runs out first, the case and every thread's stack are
 // written to standard error and the process ends with exit code kHungExitCode.
+//
+// A case that runs Wine's splitter may name its control: a case of the same
+// program with the same graph and no switcher. A hang whose stacks are those
+// of Wine's splitter (tests/kit/PlatformHang.h), and that the control shows
+// too, is the platform's: the program then runs once more, says why, and its
+// exit code is that of the second run.
 class CaseWatchdog {
 public:
     static const UINT kHungExitCode = 3;
 
-    CaseWatchdog(const std::string& what, DWORD timeoutMs);
+    CaseWatchdog(const std::string& what, DWORD timeoutMs, std::string controlFilter = {});
     ~CaseWatchdog();
     CaseWatchdog(const CaseWatchdog&) = delete;
     CaseWatchdog& operator=(const CaseWatchdog&) = delete;
@@ -27,6 +33,7 @@ private:
     static DWORD WINAPI Watch(void* context);
 
     std::string m_what;
+    std::string m_controlFilter;
     DWORD m_timeoutMs;
     std::atomic<const char*> m_step{"start"};
     HANDLE m_done = nullptr;

@@ -171,4 +171,24 @@ void WriteThreadStacks(FILE* out)
     std::fflush(out);
 }
 
+std::string ThreadStacksText()
+{
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "stk", 0, path) == 0)
+        return {};
+    std::string text;
+    if (FILE* out = std::fopen(path, "w+b")) {
+        WriteThreadStacks(out);
+        std::fflush(out);
+        std::rewind(out);
+        char chunk[4096];
+        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+            text.append(chunk, n);
+        std::fclose(out);
+    }
+    DeleteFileA(path);
+    return text;
+}
+
 }  // namespace qxtest

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <string>
 
 namespace qxtest {
 
@@ -9,5 +10,8 @@ namespace qxtest {
 // while its registers are read: a hung thread's stack does not move, and the
 // walk itself must not wait for a lock that a suspended thread holds.
 void WriteThreadStacks(FILE* out);
+
+// The same, as text.
+std::string ThreadStacksText();
 
 }  // namespace qxtest

@@ -1,0 +1,129 @@
+#include "tests/kit/PlatformHang.h"
+#include <windows.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace qxtest {
+
+namespace {
+
+const char kHuntVariable[] = "QX_CONTROL_HUNT";
+const char kRetryVariable[] = "QX_PLATFORM_RETRY";
+// Enough rounds of the control for a hang that comes once in tens of them.
+const char kHuntRounds[] = "400";
+const DWORD kControlWaitMs = 240000;
+
+std::string ReadWhole(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool Contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+std::wstring ProgramPath()
+{
+    WCHAR exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(exe, n) : std::wstring();
+}
+
+// Starts a command line with standard output and error going to the handle
+// given, and waits for its end; the exit code, or ~0u.
+unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    PROCESS_INFORMATION process = {};
+    std::vector<WCHAR> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return ~0u;
+    CloseHandle(process.hThread);
+    DWORD code = ~0u;
+    if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, ~0u);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+}  // namespace
+
+bool IsWineSplitterStopHang(const std::string& stacks)
+{
+    // The stuck stream thread is not always readable once many graphs have
+    // come and gone; a stream thread waiting for an allocator's buffer is a
+    // hang of another kind (buffers that some filter keeps).
+    return !Contains(stacks, "QXSwitch.ax") && Contains(stacks, "parser_cleanup_stream") &&
+           !Contains(stacks, "BaseMemAllocator_GetBuffer");
+}
+
+ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable, const char* value, DWORD waitMs)
+{
+    ChildResult result;
+    std::wstring exe = ProgramPath();
+    WCHAR folder[MAX_PATH];
+    if (exe.empty() || GetTempPathW(MAX_PATH, folder) == 0) {
+        result.output = "no program path or temporary folder for a child";
+        return result;
+    }
+    static LONG counter = 0;
+    std::wstring log = std::wstring(folder) + L"qxtest-child-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                       std::to_wstring(InterlockedIncrement(&counter)) + L".txt";
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        result.output = "cannot write a child's log";
+        return result;
+    }
+    SetEnvironmentVariableA(variable, value);
+    std::wstring filter(gtestFilter.begin(), gtestFilter.end());
+    result.exitCode = RunAndWait(L"\"" + exe + L"\" --gtest_filter=" + filter, output, waitMs);
+    SetEnvironmentVariableA(variable, nullptr);
+    CloseHandle(output);
+    result.output = ReadWhole(log);
+    DeleteFileW(log.c_str());
+    return result;
+}
+
+bool ControlShowsSameHang(const std::string& controlFilter, std::string* detail)
+{
+    ChildResult run = RunThisProgram(controlFilter, kHuntVariable, kHuntRounds, kControlWaitMs);
+    bool same = IsWineSplitterStopHang(run.output) && Contains(run.output, "HUNG:");
+    *detail = "control " + controlFilter +
+              (same ? ": hung the same way, with no switcher in the graph"
+                    : ": did not hang the same way (exit code " + std::to_string(run.exitCode) + ")");
+    return same;
+}
+
+bool IsPlatformRetry()
+{
+    return std::getenv(kRetryVariable) != nullptr;
+}
+
+unsigned RetryThisProgram()
+{
+    SetEnvironmentVariableA(kRetryVariable, "1");
+    return RunAndWait(GetCommandLineW(), GetStdHandle(STD_OUTPUT_HANDLE), INFINITE);
+}
+
+int ControlHuntRounds()
+{
+    const char* text = std::getenv(kHuntVariable);
+    return text ? std::atoi(text) : 0;
+}
+
+}  // namespace qxtest
