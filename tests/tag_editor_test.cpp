@@ -241,6 +241,32 @@ TEST_F(TagEditorTest, StartedHiddenItSavesWithoutAWord)
     EXPECT_EQ((std::vector<uint16_t>{12, 9, 12}), LanguageWords(ReadBytes(movie)));
 }
 
+TEST_F(TagEditorTest, StartedHiddenASaveThatStoresLessSaysWhatInAMessageBox)
+{
+    // Without a video stream there is no header for the default language.
+    std::wstring movie = PathOf(L"no video.avi");
+    ASSERT_TRUE(WriteFileBytes(movie, avi::BuildAvi(TwoLanguageMovie(0.5, false))));
+    HANDLE process = StartHidden(m_editor, EditorParameters(movie, {1036, 1031, 1036}));
+    ASSERT_NE(nullptr, process);
+    HWND box = WaitForEditorBox(process, 20000);
+    EXPECT_NE(nullptr, box) << "no message box";
+    if (box) {
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 1024);
+        std::string said = Utf8(text);
+        EXPECT_NE(std::string::npos, said.find("0x0407 0x040c; saved")) << said;
+        EXPECT_NE(std::string::npos, said.find("no video stream, so the default track (language 0x040c) is not stored"))
+            << said;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ((std::vector<uint16_t>{0x407, 0x40C}), LanguageWords(ReadBytes(movie)));
+}
+
 TEST_F(TagEditorTest, FileClosedByThePlayerWhileTheEditorWaitsIsSaved)
 {
     // The graph that asked to save may still be closing the file.

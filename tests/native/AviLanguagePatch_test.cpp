@@ -238,9 +238,26 @@ TEST(AviLanguagePatch, TakesTheLow16BitsOfEachIdentifier)
 {
     const std::vector<uint8_t> original = HandMadeAvi(kVideoAndTwoAudio);
     MemoryFile file(original);
-    // 0x10407: German with phone-book sorting; 0xFFFFFFFF: -1 on the command line.
-    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x10407, {0xFFFFFFFFu, 0x20000}).status);
-    ExpectExactPatch(original, file.data, 0x0407, {0xFFFF, 0});
+    // 0x10407: German with phone-book sorting.
+    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x10407, {0xFFFF040Cu, 0x20000}).status);
+    ExpectExactPatch(original, file.data, 0x0407, {0x040C, 0});
+}
+
+// 0x3FF is what a track name that matched no language gets: stored as no
+// language, in the video header too, whatever the sublanguage bits say.
+TEST(AviLanguagePatch, NoLanguageMatchedIsStoredAsNoLanguage)
+{
+    const uint32_t ids[] = {0x3FF, 0x7FF, 0xFFFF, 0xFFFFFFFFu, 0x103FF};
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(0u, avilng::LanguageWordOf(id));
+    }
+    for (uint32_t id : {0x0u, 0x9u, 0x3FEu, 0x409u, 0x7C04u})
+        EXPECT_EQ(id, avilng::LanguageWordOf(id)) << id;
+    const std::vector<uint8_t> original = HandMadeAvi(kVideoAndTwoAudio);
+    MemoryFile file(original);
+    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x3FF, {0x3FF, 0x40C}).status);
+    ExpectExactPatch(original, file.data, 0, {0, 0x40C});
 }
 
 TEST(AviLanguagePatch, WithoutVideoOnlyTheAudioWordsChange)
