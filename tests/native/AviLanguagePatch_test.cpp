@@ -713,4 +713,22 @@ TEST(AviLanguagePatch, TheSwitcherReadsBackWhatWasSaved)
     EXPECT_EQ(3, defaultOrdinal);
 }
 
+TEST(AviLanguagePatch, TracksThatMatchedNoLanguageComeBackWithout)
+{
+    // Two tracks named "Audio Track n" on the page, which gave them 0x3FF:
+    // the scan finds no language for them, so the switcher names them as
+    // before, and the French track keeps its own.
+    std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
+    ASSERT_FALSE(bytes.empty());
+    MemoryFile file(bytes);
+    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x3FF, {0x3FF, 1036, 0x3FF, 1040}).status);
+
+    std::vector<std::pair<int32_t, uint16_t>> found;
+    size_t span = std::min<size_t>(4096, file.data.size());
+    int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
+    std::vector<std::pair<int32_t, uint16_t>> expected = {{2, 1036}, {4, 1040}};
+    EXPECT_EQ(expected, found);
+    EXPECT_EQ(0, defaultOrdinal);
+}
+
 }  // namespace
