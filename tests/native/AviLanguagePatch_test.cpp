@@ -697,38 +697,33 @@ void CollectLanguage(void* context, int32_t ordinal, uint16_t language)
 
 TEST(AviLanguagePatch, TheSwitcherReadsBackWhatWasSaved)
 {
-    // What the save prompt hands over for four tracks with the default on the
-    // third: the switcher's stream-header scan then finds the same languages
-    // and the same default track.
-    std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
-    ASSERT_FALSE(bytes.empty());
-    MemoryFile file(bytes);
-    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 1031, {1036, 9, 1031, 1040}).status);
+    // What the save prompt hands over for four tracks: the switcher's
+    // stream-header scan then finds the same languages and default track.
+    // Tracks named "Audio Track n" on the page got 0x3FF: the scan finds no
+    // language for them, so the switcher names them as before the save.
+    struct ReadBackCase {
+        uint32_t defaultId;
+        std::vector<uint32_t> trackIds;
+        std::vector<std::pair<int32_t, uint16_t>> found;
+        int32_t defaultOrdinal;
+    };
+    const ReadBackCase cases[] = {
+        {1031, {1036, 9, 1031, 1040}, {{1, 1036}, {2, 9}, {3, 1031}, {4, 1040}}, 3},
+        {0x3FF, {0x3FF, 1036, 0x3FF, 1040}, {{2, 1036}, {4, 1040}}, 0},
+    };
+    for (const ReadBackCase& c : cases) {
+        SCOPED_TRACE(c.defaultId);
+        std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
+        ASSERT_FALSE(bytes.empty());
+        MemoryFile file(bytes);
+        ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, c.defaultId, c.trackIds).status);
 
-    std::vector<std::pair<int32_t, uint16_t>> found;
-    size_t span = std::min<size_t>(4096, file.data.size());
-    int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
-    std::vector<std::pair<int32_t, uint16_t>> expected = {{1, 1036}, {2, 9}, {3, 1031}, {4, 1040}};
-    EXPECT_EQ(expected, found);
-    EXPECT_EQ(3, defaultOrdinal);
-}
-
-TEST(AviLanguagePatch, TracksThatMatchedNoLanguageComeBackWithout)
-{
-    // Two tracks named "Audio Track n" on the page, which gave them 0x3FF:
-    // the scan finds no language for them, so the switcher names them as
-    // before, and the French track keeps its own.
-    std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
-    ASSERT_FALSE(bytes.empty());
-    MemoryFile file(bytes);
-    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x3FF, {0x3FF, 1036, 0x3FF, 1040}).status);
-
-    std::vector<std::pair<int32_t, uint16_t>> found;
-    size_t span = std::min<size_t>(4096, file.data.size());
-    int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
-    std::vector<std::pair<int32_t, uint16_t>> expected = {{2, 1036}, {4, 1040}};
-    EXPECT_EQ(expected, found);
-    EXPECT_EQ(0, defaultOrdinal);
+        std::vector<std::pair<int32_t, uint16_t>> found;
+        size_t span = std::min<size_t>(4096, file.data.size());
+        int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
+        EXPECT_EQ(c.found, found);
+        EXPECT_EQ(c.defaultOrdinal, defaultOrdinal);
+    }
 }
 
 }  // namespace
