@@ -92,7 +92,9 @@ int CopyAnsiText(char* buffer, const char* text, int bufferBytes)
 {
     if (!buffer || bufferBytes <= 0)
         return 0;
-    int length = text ? WholeCharacters(text, bufferBytes - 1) : 0;
+    int length = text ? lstrlenA(text) : 0;
+    if (length > bufferBytes - 1)
+        length = WholeCharacters(text, bufferBytes - 1);
     if (length > 0)
         memmove(buffer, text, static_cast<size_t>(length));
     buffer[length] = '\0';

@@ -70,8 +70,8 @@ int LocaleText(LCID lcid, LCTYPE type, char* text, int bufferBytes, bool* whole)
     WCHAR wide[260];
     if (GetLocaleInfoW(lcid, type & ~LOCALE_USE_CP_ACP, wide, 260) < 2)
         return 0;
-    // Room for two bytes per character, so that only the buffer cuts.
-    char ansi[2 * 260];
+    // Room for three bytes per character (UTF-8), so that only the buffer cuts.
+    char ansi[3 * 260];
     BOOL lossy = FALSE;
     BOOL* lossyFlag = GetACP() == CP_UTF8 ? nullptr : &lossy;  // UTF-8 holds everything and takes no flag
     if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, lossyFlag) < 2)
