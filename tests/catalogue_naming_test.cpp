@@ -232,7 +232,8 @@ TEST_F(TrackCatalogue, SettingsBesideAFilmInAFolderOutsideTheCodePage)
     AddSwitcherAndQueryPins();
     ConnectTracks(3);
 
-    EXPECT_EQ(std::vector<std::wstring>({Widen(DisplayName(0x409)), L"Deutsch", Widen(DisplayName(0x40C)), TrackName(4)}),
+    EXPECT_EQ(std::vector<std::wstring>(
+                  {Widen(DisplayName(0x409)), L"Deutsch", Widen(DisplayName(0x40C)), TrackName(4)}),
               InputNames());
     EXPECT_EQ(0x409u, TrackLcid(0));
     EXPECT_EQ(static_cast<LCID>(LANG_GERMAN), TrackLcid(1));
@@ -510,7 +511,8 @@ struct NameException {
 
 // A variant of a language whose names carry another script or region: the
 // lookup, which compares beginnings, cannot tell them apart.
-const char kVariant[] = "a script or regional variant; every name of its primary language carries another script or region";
+const char kVariant[] =
+    "a script or regional variant; every name of its primary language carries another script or region";
 const NameException kNameExceptions[] = {
     {0x0404, kVariant}, {0x0C04, kVariant}, {0x1004, kVariant}, {0x1404, kVariant},  // Chinese
     {0x141A, kVariant}, {0x201A, kVariant},                                          // Bosnian

@@ -500,7 +500,8 @@ TEST_F(PageOnNamedTracks, ApplyOfOneNewLanguageKeepsEveryOtherTracksLanguage)
         if (i == edited)
             EXPECT_EQ(static_cast<LCID>(LANG_ITALIAN), after);
         else
-            EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(before[static_cast<size_t>(i)])), PRIMARYLANGID(LANGIDFROMLCID(after)));
+            EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(before[static_cast<size_t>(i)])),
+                      PRIMARYLANGID(LANGIDFROMLCID(after)));
     }
 }
 
