@@ -1,4 +1,5 @@
 #include "catalogue/AnsiText.h"
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,36 @@ int ConvertCut(const Source* text, int length, int room, Convert convert)
             return 0;
     }
     return 0;
+}
+
+// The byte after the character that starts at text, in the system code
+// page; text itself at the terminator. A lead byte without its trail byte
+// counts alone, so a broken text still ends.
+const char* NextAnsiChar(const char* text)
+{
+    if (*text == '\0')
+        return text;
+    const BYTE lead = static_cast<BYTE>(*text);
+    if (GetACP() == CP_UTF8) {
+        const char* next = text + 1;
+        if (lead >= 0xC0)
+            while ((static_cast<BYTE>(*next) & 0xC0) == 0x80)
+                ++next;
+        return next;
+    }
+    if (IsDBCSLeadByte(lead) && text[1] != '\0')
+        return text + 2;
+    return text + 1;
+}
+
+// The length in bytes of the longest beginning of text, at most room bytes,
+// that ends on a whole character.
+int WholeCharacters(const char* text, int room)
+{
+    const char* end = text;
+    for (const char* next = NextAnsiChar(end); next != end && next - text <= room; next = NextAnsiChar(end))
+        end = next;
+    return static_cast<int>(end - text);
 }
 
 }  // namespace
@@ -47,16 +78,25 @@ int AnsiToWide(const char* text, WCHAR* buffer, int bufferChars)
         int room = bufferChars - 1;
         // A double-byte character is not split: the cut falls before its lead byte.
         int length = lstrlenA(text);
-        if (length > room) {
-            const char* end = text;
-            for (const char* next = CharNextA(end); next != end && next - text <= room; next = CharNextA(end))
-                end = next;
-            length = static_cast<int>(end - text);
-        }
+        if (length > room)
+            length = WholeCharacters(text, room);
         written = ConvertCut(text, length, room, [&](const char* source, int take) {
             return MultiByteToWideChar(CP_ACP, 0, source, take, buffer, room);
         });
     }
     buffer[written] = L'\0';
     return written;
+}
+
+int CopyAnsiText(char* buffer, const char* text, int bufferBytes)
+{
+    if (!buffer || bufferBytes <= 0)
+        return 0;
+    int length = text ? lstrlenA(text) : 0;
+    if (length > bufferBytes - 1)
+        length = WholeCharacters(text, bufferBytes - 1);
+    if (length > 0)
+        memmove(buffer, text, static_cast<size_t>(length));
+    buffer[length] = '\0';
+    return length;
 }

@@ -9,3 +9,9 @@
 // written, without the terminator.
 int WideToAnsi(const WCHAR* text, char* buffer, int bufferChars);
 int AnsiToWide(const char* text, WCHAR* buffer, int bufferChars);
+
+// Copies ANSI text into a buffer of bufferBytes, terminated; text too long
+// for it is cut after the last whole character of the system code page that
+// fits, never between the bytes of a double-byte (or UTF-8) character. Null
+// text copies as empty. Return: bytes written, without the terminator.
+int CopyAnsiText(char* buffer, const char* text, int bufferBytes);

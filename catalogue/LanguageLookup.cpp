@@ -1,4 +1,5 @@
 #include "catalogue/LanguageLookup.h"
+#include "catalogue/AnsiText.h"
 #include "catalogue/parse/NumberText.h"
 
 namespace {
@@ -27,13 +28,8 @@ bool SamePrefix(const char* a, const char* b, int count)
 // that could not be held either.
 bool GetLanguageName(LCID id, LCTYPE kind, char* name, int size)
 {
-    WCHAR wide[260];
-    if (GetLocaleInfoW(id, kind, wide, 260) < 2)
-        return false;
-    BOOL lossy = FALSE;
-    BOOL* lossyFlag = GetACP() == CP_UTF8 ? nullptr : &lossy;  // UTF-8 holds everything and takes no flag
-    int got = WideCharToMultiByte(CP_ACP, 0, wide, -1, name, size, nullptr, lossyFlag);
-    return got >= 2 && !lossy;
+    bool whole = false;
+    return LocaleText(id, kind, name, size, &whole) > 0 && whole;
 }
 
 }  // namespace
@@ -60,4 +56,28 @@ LCID LanguageToLcid(const char* text)
         }
     }
     return kLastLanguage;
+}
+
+int LocaleText(LCID lcid, LCTYPE type, char* text, int bufferBytes, bool* whole)
+{
+    if (whole)
+        *whole = false;
+    if (!text || bufferBytes <= 0)
+        return 0;
+    text[0] = '\0';
+    // The wide text, converted here: the ANSI call would convert with the
+    // language's own code page, which need not be the system's.
+    WCHAR wide[260];
+    if (GetLocaleInfoW(lcid, type & ~LOCALE_USE_CP_ACP, wide, 260) < 2)
+        return 0;
+    // Room for three bytes per character (UTF-8), so that only the buffer cuts.
+    char ansi[3 * 260];
+    BOOL lossy = FALSE;
+    BOOL* lossyFlag = GetACP() == CP_UTF8 ? nullptr : &lossy;  // UTF-8 holds everything and takes no flag
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, lossyFlag) < 2)
+        return 0;
+    int length = CopyAnsiText(text, ansi, bufferBytes);
+    if (whole)
+        *whole = !lossy && ansi[length] == '\0';
+    return length;
 }

@@ -2,12 +2,11 @@
 #include "filter/SwitcherInputPin.h"
 #include "catalogue/AnsiText.h"
 #include "catalogue/LanguageLookup.h"
+#include "catalogue/SettingsFile.h"
 #include "catalogue/parse/NumberText.h"
 #include <cwchar>
 
 namespace {
-
-const char kSettingsSection[] = "QXT";
 
 // "0x407" becomes the language's display name with a capital first letter.
 // Without a display name the "0x" text stays. So does "0x0": LCID 0 means no
@@ -16,10 +15,12 @@ void ShowLanguageName(LCID lcid, char* name)
 {
     if (lcid == 0)
         return;
+    // In the system code page, as the language lookup reads the names, so
+    // that the name shown gives its language back.
     char display[TEXT_CHARS];
-    if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, display, TEXT_CHARS) <= 0 || display[0] == '\0')
+    if (LocaleText(lcid, LOCALE_SLANGUAGE, display, TEXT_CHARS) == 0)
         return;
-    lstrcpynA(name, display, TEXT_CHARS);
+    CopyAnsiText(name, display, TEXT_CHARS);
     if (IsCharLowerA(name[0]))
         CharUpperBuffA(name, 1);
 }
@@ -33,12 +34,9 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
     } else if (m_szSourcePath[0] != '\0') {
-        char key[32];
-        char fallback[32];
-        wsprintfA(key, "Audio_%d", number);
-        wsprintfA(fallback, "Audio Track %d", number);
-        GetPrivateProfileStringA(kSettingsSection, key, fallback, name, TEXT_CHARS, m_szSettingsPath);
-        AnsiToWide(name, wideName, TEXT_CHARS);
+        // By the wide path: the ANSI one may not name the file at all.
+        ReadTrackSetting(m_pwszSourcePath, number, wideName, TEXT_CHARS);
+        WideToAnsi(wideName, name, TEXT_CHARS);
     } else {
         wsprintfA(name, "Audio Track %d", number);
         AnsiToWide(name, wideName, TEXT_CHARS);
@@ -62,8 +60,8 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     WCHAR tag[TEXT_CHARS] = L"INFO/ICAS";
     if (FindInfoTag(tag, nullptr) == S_OK)
         track = ParseDecimal(tag);  // the settings are not read, whatever the tag says
-    else if (m_szSettingsPath[0] != '\0')
-        track = static_cast<INT>(GetPrivateProfileIntA(kSettingsSection, "Audio_def", -1, m_szSettingsPath));
+    else if (m_szSourcePath[0] != '\0')
+        track = ReadDefaultTrackSetting(m_pwszSourcePath);
     if (track > 0) {
         m_iDefaultTrack = track;
         return track;

@@ -2,7 +2,6 @@
 #include "filter/SwitcherInputPin.h"
 #include "filter/SwitcherOutputPin.h"
 #include "server/InstanceTable.h"
-#include <cstring>
 
 CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
 {
@@ -56,14 +55,8 @@ int CSwitcherFilter::GetPinCount()
 
 CBasePin* CSwitcherFilter::GetPin(int n)
 {
-    if (!m_bInDiscovery && m_szSourcePath[0] == '\0' && DiscoverSource()) {
-        // The settings file sits beside the media file: film.avi -> film.qxt.
-        lstrcpynA(m_szSettingsPath, m_szSourcePath, TEXT_CHARS);
-        size_t len = strlen(m_szSettingsPath);
-        if (len >= 3)
-            memcpy(m_szSettingsPath + len - 3, "qxt", 3);
+    if (!m_bInDiscovery && m_szSourcePath[0] == '\0' && DiscoverSource())
         LoadInfoTags();
-    }
     if (!m_pInput || !m_pOutput)
         CreateFirstPair();
 

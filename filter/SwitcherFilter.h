@@ -143,7 +143,6 @@ public:
     BOOL m_bInDiscovery = FALSE;
     char m_szSourcePath[TEXT_CHARS] = "";
     WCHAR* m_pwszSourcePath = nullptr;
-    char m_szSettingsPath[TEXT_CHARS] = "";
     LONG m_nReportedStreams = 0;
     CGenericList<CInfoTag> m_InfoTags;
     std::atomic<BOOL> m_bTypeChangePending{FALSE};

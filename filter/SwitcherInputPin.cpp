@@ -1,10 +1,11 @@
 #include "filter/SwitcherInputPin.h"
+#include "catalogue/AnsiText.h"
 
 CSwitcherInputPin::CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr,
                                      LPCWSTR wideName, LCID lcid)
     : CTransInPlaceInputPin(nullptr, filter, phr, wideName), m_lcid(lcid), m_pSwitcher(filter)
 {
-    lstrcpynA(m_szTrackName, trackName ? trackName : "", TEXT_CHARS);
+    CopyAnsiText(m_szTrackName, trackName, TEXT_CHARS);
 }
 
 STDMETHODIMP CSwitcherInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt)
@@ -73,7 +74,7 @@ void CSwitcherInputPin::SetTrackName(const char* name)
 {
     if (!name)
         name = "";
-    lstrcpynA(m_szTrackName, name, TEXT_CHARS);
+    CopyAnsiText(m_szTrackName, name, TEXT_CHARS);
     WCHAR wide[TEXT_CHARS];
     if (MultiByteToWideChar(CP_ACP, 0, m_szTrackName, -1, wide, TEXT_CHARS) == 0)
         wide[0] = L'\0';

@@ -106,6 +106,14 @@ bool IsWordByte(const std::vector<LanguageWord>& words, uint64_t at)
     return false;
 }
 
+// The word an identifier must be stored as: its low 16 bits, and no language
+// (0) for any whose primary language is 0x3FF.
+uint16_t Stored(uint32_t id)
+{
+    uint16_t word = static_cast<uint16_t>(id);
+    return (word & 0x3FF) == 0x3FF ? 0 : word;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
@@ -184,8 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
     size_t changes = 0;
     if (trackIds.size() == layout.audio.size()) {
         for (size_t i = 0; i < trackIds.size(); ++i)
-            changes += layout.audio[i].value != static_cast<uint16_t>(trackIds[i]);
-        changes += layout.hasVideo && layout.video.value != static_cast<uint16_t>(patchDefault);
+            changes += layout.audio[i].value != Stored(trackIds[i]);
+        changes += layout.hasVideo && layout.video.value != Stored(patchDefault);
     }
 
     PatchStatus expected = PatchStatus::Patched;
@@ -218,9 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size)
         FUZZ_CHECK(ReadAviHeaderLayout(reread, &after) == LayoutError::None);
         FUZZ_CHECK(SameOffsets(after, layout));
         for (size_t i = 0; i < after.audio.size(); ++i)
-            FUZZ_CHECK(after.audio[i].value == static_cast<uint16_t>(trackIds[i]));
+            FUZZ_CHECK(after.audio[i].value == Stored(trackIds[i]));
         if (after.hasVideo)
-            FUZZ_CHECK(after.video.value == static_cast<uint16_t>(patchDefault));
+            FUZZ_CHECK(after.video.value == Stored(patchDefault));
         // A second patch with the same identifiers has nothing left to write.
         PatchResult again = PatchAviLanguages(reread, patchDefault, trackIds);
         FUZZ_CHECK(again.status == PatchStatus::Patched && again.wordsWritten == 0);

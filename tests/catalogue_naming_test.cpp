@@ -1,12 +1,15 @@
 // Track names, languages and the default track: from the source's tags, from
 // the settings file beside the media file, and from built-in defaults; the
 // default by tag, by setting, or by the user's language.
+#include "catalogue/AnsiText.h"
 #include "catalogue/LanguageLookup.h"
 #include "tests/kit/CatalogueFixture.h"
 #include "tests/kit/LocaleChild.h"
 #include "tests/kit/SavePromptWatch.h"
+#include "tests/kit/ScratchFolder.h"
 #include "tests/kit/SourceSettings.h"
 #include <cstdio>
+#include <cstring>
 
 namespace qxtest {
 namespace {
@@ -207,6 +210,40 @@ TEST_F(TrackCatalogue, TextTheCodePageCannotHold)
     EXPECT_EQ(withSurrogates.substr(0, 258), names[1]);
     EXPECT_HR(S_OK, Control()->GetTrackName(1, ansi));
     EXPECT_LE(strlen(ansi), 259u);
+}
+
+// A film in a folder whose name the system code page cannot hold: its
+// settings file is found by the wide path and names the tracks that its
+// stream headers leave without a language, and chooses the default.
+TEST_F(TrackCatalogue, SettingsBesideAFilmInAFolderOutsideTheCodePage)
+{
+    ScratchFolder folder(L"\u6620\u753b \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring film = folder.PathOf(L"film.avi");
+    const std::wstring settings = folder.PathOf(L"film.qxt");
+    ASSERT_TRUE(WriteFileBytes(film, {}));
+    const std::string text = "[QXT]\r\nAudio_2=Deutsch\r\nAudio_3=0x40c\r\nAudio_def=3\r\n";
+    ASSERT_TRUE(WriteFileBytes(settings, std::vector<uint8_t>(text.begin(), text.end())));
+
+    ByteFileSourceOptions file;
+    file.fileName = film;
+    file.bytes = MovieBytes(true, 0, {0x409, 0, 0});
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    ConnectTracks(3);
+
+    EXPECT_EQ(std::vector<std::wstring>(
+                  {Widen(DisplayName(0x409)), L"Deutsch", Widen(DisplayName(0x40C)), TrackName(4)}),
+              InputNames());
+    EXPECT_EQ(0x409u, TrackLcid(0));
+    EXPECT_EQ(static_cast<LCID>(LANG_GERMAN), TrackLcid(1));
+    EXPECT_EQ(0x40Cu, TrackLcid(2));
+    EXPECT_EQ(3, DefaultNumber());
+    LPCWSTR path = nullptr;
+    ASSERT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_EQ(film, std::wstring(path));
+    // Drops the profile cache's copy, so that the folder can go.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.c_str());
 }
 
 // ---- The default track ----
@@ -440,6 +477,207 @@ TEST(LanguageToLcid, SingleLetter)
             EXPECT_FALSE(NameBeginsWith(id, letter)) << Hex(id);
         const char other[] = {static_cast<char>(letter ^ 0x20), '\0'};
         EXPECT_EQ(found, LanguageToLcid(other));
+    }
+}
+
+// ---- One code page for every name ----
+
+std::vector<LCID>* g_enumerated = nullptr;
+
+BOOL CALLBACK CollectLocale(LPWSTR text)
+{
+    g_enumerated->push_back(static_cast<LCID>(wcstoul(text, nullptr, 16)));
+    return TRUE;
+}
+
+// Every language the platform knows, as a "0x" name can give it: the
+// installed locales and the primary languages 1 to 1023.
+std::vector<LCID> KnownLanguages()
+{
+    std::vector<LCID> lcids;
+    g_enumerated = &lcids;
+    EnumSystemLocalesW(CollectLocale, LCID_SUPPORTED);
+    g_enumerated = nullptr;
+    for (LCID id = 1; id <= 0x3FF; ++id)
+        lcids.push_back(id);
+    return lcids;
+}
+
+// Names the platform gives that no lookup of a name can give back, and why.
+struct NameException {
+    LCID lcid;
+    const char* reason;
+};
+
+// A variant of a language whose names carry another script or region: the
+// lookup, which compares beginnings, cannot tell them apart.
+const char kVariant[] =
+    "a script or regional variant; every name of its primary language carries another script or region";
+const NameException kNameExceptions[] = {
+    {0x0404, kVariant}, {0x0C04, kVariant}, {0x1004, kVariant}, {0x1404, kVariant},  // Chinese
+    {0x141A, kVariant}, {0x201A, kVariant},                                          // Bosnian
+    {0x181A, kVariant}, {0x1C1A, kVariant}, {0x241A, kVariant}, {0x281A, kVariant},  // Serbian
+    {0x2C1A, kVariant}, {0x301A, kVariant},
+    {0x103B, kVariant}, {0x143B, kVariant}, {0x183B, kVariant}, {0x1C3B, kVariant},  // Sami
+    {0x203B, kVariant}, {0x243B, kVariant},
+    {0x0459, kVariant}, {0x0467, kVariant}, {0x0814, kVariant}, {0x082C, kVariant},
+    {0x082E, kVariant}, {0x0843, kVariant}, {0x0846, kVariant}, {0x0860, kVariant},
+    {0x0C51, "Dzongkha has the primary language of Tibetan, whose names it does not share"},
+    {0x004C, "Malay (0x3E), the lower identifier, begins the name Malayalam"},
+    {0x044C, "Malay (0x3E), the lower identifier, begins the name Malayalam"},
+    {0x008C, "the platform names Dari Persian, which is the name of 0x29"},
+    {0x048C, "the platform names Dari Persian, which is the name of 0x29"},
+    {0x006C, "Sesotho (0x30), the lower identifier, begins the native name Sesotho sa Leboa"},
+};
+
+const char* ExceptionFor(LCID lcid)
+{
+    for (const NameException& e : kNameExceptions)
+        if (e.lcid == lcid)
+            return e.reason;
+    return nullptr;
+}
+
+// The display name of every known language, as a track named "0x..." shows
+// it, looks up to an identifier of the same primary language: a page that
+// opens on such tracks writes their languages back unchanged.
+TEST(ShownLanguageNames, LookUpToTheirOwnLanguage)
+{
+    int names = 0;
+    for (LCID lcid : KnownLanguages()) {
+        std::string shown = DisplayName(lcid);
+        if (shown.empty())
+            continue;
+        ++names;
+        // Its stand-ins for what the code page lacks would match anything
+        // else it lacks, so the lookup takes no such name (Maori's macron
+        // under code pages other than 1252, for instance).
+        char text[260];
+        bool whole = false;
+        LocaleText(lcid, LOCALE_SLANGUAGE, text, sizeof text, &whole);
+        if (!whole)
+            continue;
+        LCID found = LanguageToLcid(shown.c_str());
+        if (PRIMARYLANGID(LANGIDFROMLCID(found)) == PRIMARYLANGID(LANGIDFROMLCID(lcid)))
+            continue;
+        if (!ExceptionFor(lcid))
+            ADD_FAILURE() << Hex(lcid) << " is shown as '" << shown << "', which looks up to " << Hex(found);
+    }
+    EXPECT_GT(names, 100);
+    // The names the page offers are the same texts.
+    char name[260];
+    ASSERT_GT(LocaleText(0x407, LOCALE_SLANGUAGE, name, sizeof name), 0);
+    EXPECT_EQ(DisplayName(0x407), name);
+}
+
+// Windows names languages in its own display language, Wine always in
+// English; the native names, each in its own language, stand in for such
+// names here. Under every code page the module takes them in the system's
+// code page, which is not the one the plain ANSI call converts with, and
+// every name that code page holds whole looks up to its own language.
+TEST(LocaleNamesInTheSystemCodePage, NativeNamesStandInForLocalizedOnes)
+{
+    int holds = 0;
+    int ownCodePageDiffers = 0;
+    for (LCID id = 1; id <= 0x3FF; ++id) {
+        char shown[260];
+        bool whole = false;
+        int length = LocaleText(id, LOCALE_SNATIVELANGNAME, shown, sizeof shown, &whole);
+        char systemPage[260] = "";
+        char ownPage[260] = "";
+        GetLocaleInfoA(id, LOCALE_SNATIVELANGNAME | LOCALE_USE_CP_ACP, systemPage, sizeof systemPage);
+        GetLocaleInfoA(id, LOCALE_SNATIVELANGNAME, ownPage, sizeof ownPage);
+        EXPECT_STREQ(systemPage, shown) << Hex(id);
+        if (length == 0)
+            continue;
+        if (strcmp(ownPage, systemPage) != 0)
+            ++ownCodePageDiffers;
+        if (!whole)
+            continue;
+        ++holds;
+        LCID found = LanguageToLcid(shown);
+        if (PRIMARYLANGID(LANGIDFROMLCID(found)) != id && !ExceptionFor(id))
+            ADD_FAILURE() << Hex(id) << "'s native name '" << shown << "' looks up to " << Hex(found);
+    }
+    EXPECT_GT(holds, 10);
+    // Otherwise the stand-in could not show the fault it stands in for.
+    EXPECT_GT(ownCodePageDiffers, 0);
+}
+
+bool IsDoubleByteCodePage()
+{
+    CPINFO info = {};
+    return GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 2;
+}
+
+// Under a double-byte code page (the run below starts these under Japanese):
+// no cut of ANSI text keeps a lead byte without its trail byte.
+class DoubleByteCuts : public TrackCatalogue {
+protected:
+    void SetUp() override
+    {
+        if (!IsDoubleByteCodePage())
+            GTEST_SKIP() << "code page " << GetACP() << " has one byte per character";
+        TrackCatalogue::SetUp();
+    }
+};
+
+TEST_F(DoubleByteCuts, TrackNamesEndOnAWholeCharacter)
+{
+    const std::string a258(258, 'a');
+    const std::string hiragana = "\x82\xa0";  // U+3042 in code page 932
+    const std::string longName = a258 + hiragana + "b";
+    ASSERT_TRUE(settings_.Set("Audio_2", longName.c_str()));
+    AddSource();
+    ConnectTracks(2);
+    ASSERT_HR(S_OK, Control()->SetTrackName(0, longName.c_str()));
+
+    std::vector<std::wstring> names = InputNames();
+    ASSERT_EQ(3u, names.size());
+    char ansi[260];
+    for (LONG i = 0; i < 2; ++i) {
+        ASSERT_HR(S_OK, Control()->GetTrackName(i, ansi));
+        EXPECT_EQ(a258, ansi) << "track " << i + 1;
+    }
+    EXPECT_EQ(Widen(a258), names[0]);
+    // The wide name has room for the whole character.
+    EXPECT_EQ(Widen(a258) + L"\u3042", names[1]);
+
+    EXPECT_EQ(258, CopyAnsiText(ansi, longName.c_str(), sizeof ansi));
+    EXPECT_EQ(a258, ansi);
+    EXPECT_EQ(3, CopyAnsiText(ansi, (hiragana + "b").c_str(), 4));
+    EXPECT_EQ(2, CopyAnsiText(ansi, (hiragana + "b").c_str(), 3));
+    EXPECT_EQ(0, CopyAnsiText(ansi, hiragana.c_str(), 2));
+    EXPECT_STREQ("", ansi);
+}
+
+// Reports the code page the run had, for the parent below.
+TEST(CodePageOfThisRun, SystemCodePage)
+{
+    ::testing::Test::RecordProperty("acp", std::to_string(GetACP()));
+}
+
+// The name tables and the cuts once more under code pages that differ.
+TEST(OtherCodePages, JapaneseRussianAndGreek)
+{
+    struct Locale {
+        const char* lcAll;
+        const char* codePage;
+        bool doubleByte;
+    };
+    const Locale locales[] = {{"ja_JP.UTF-8", "932", true}, {"ru_RU.UTF-8", "1251", false},
+                              {"el_GR.UTF-8", "1253", false}};
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.lcAll);
+        ChildRun run = RunUnderLocale(locale.lcAll, "ShownLanguageNames.*:LocaleNamesInTheSystemCodePage.*:"
+                                                    "DoubleByteCuts.*:CodePageOfThisRun.*");
+        ASSERT_TRUE(run.finished) << run.error;
+        EXPECT_EQ(locale.codePage, PropertyOf(run.xml, "acp"));
+        EXPECT_EQ("4", AttributeOf(run.xml, "tests"));
+        EXPECT_EQ("0", AttributeOf(run.xml, "failures"));
+        EXPECT_EQ("0", AttributeOf(run.xml, "errors"));
+        EXPECT_EQ(0, CountOf(run.xml, "<failure")) << run.xml;
+        EXPECT_EQ(locale.doubleByte ? 0 : 1, CountOf(run.xml, "<skipped")) << run.xml;
     }
 }
 

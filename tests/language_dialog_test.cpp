@@ -85,7 +85,7 @@ TEST_F(LanguageDialog, BothBoxesOfferDefaultOrNoneThenEveryNamedPrimaryLanguageI
     std::vector<LCID> expectedLcids;
     for (LCID lcid = 1; lcid <= 1023; lcid++) {
         char name[260];
-        if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name) > 1) {
+        if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE | LOCALE_USE_CP_ACP, name, sizeof name) > 1) {
             expectedTexts.push_back(name);
             expectedLcids.push_back(lcid);
         }

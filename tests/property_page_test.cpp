@@ -5,6 +5,7 @@
 // stand-in for the control interface, so that every call is seen; the last
 // ones put it on a real switcher playing three tracks.
 // test-lock: registry desktop
+#include "tests/kit/CatalogueFixture.h"
 #include "tests/kit/DialogTemplate.h"
 #include "tests/kit/ExpectedDialogItems.h"
 #include "tests/kit/HResult.h"
@@ -439,6 +440,69 @@ TEST_F(PageOnSwitcher, ApplyRenamesTheTrackAndGivesItTheChosenLanguage)
     EXPECT_EQ(12u, lcid);
     ASSERT_HR(S_OK, control_->GetTrackName(0, name));
     EXPECT_EQ("Zulu", std::string(name));
+}
+
+// The page on a switcher whose tracks the file's stream headers named, in
+// languages of several scripts and one track without a language.
+class PageOnNamedTracks : public CatalogueTest {
+protected:
+    void TearDown() override
+    {
+        EXPECT_EQ(0u, host_.Close());
+        // Apply changed the tracks, so the switcher asks when it leaves.
+        SavePromptWatch answersNo;
+        CatalogueTest::TearDown();
+    }
+
+    PropertyPageHost host_;
+};
+
+// Opening the page and giving one track another language changes no other
+// track's language beyond its sublanguage: each shown name looks up to its
+// own primary language, and a track without one keeps 0x3FF, which the tag
+// editor stores as none.
+TEST_F(PageOnNamedTracks, ApplyOfOneNewLanguageKeepsEveryOtherTracksLanguage)
+{
+    const std::vector<WORD> languages = {0x409, 0x407, 0x40C, 0x419, 0x411, 0x408, 0x804, 0x41A, 0x40D, 0};
+    ByteFileSourceOptions file;
+    file.fileName = L"C:\\qxtest-no-such-folder\\film.avi";
+    file.bytes = MovieBytes(true, 0x407, languages);
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    ConnectTracks(static_cast<int>(languages.size()));
+    ComRef<ISwitcherControl> control = Control();
+    ASSERT_TRUE(control);
+    std::vector<LCID> before;
+    for (LONG i = 0; i < static_cast<LONG>(languages.size()); ++i) {
+        LCID lcid = 0xDEAD;
+        ASSERT_HR(S_OK, control->GetTrackLCID(i, &lcid));
+        // A track without a language is named "Audio Track n", which matches none.
+        WORD language = languages[static_cast<size_t>(i)];
+        ASSERT_EQ(language ? language : 0x3FFu, lcid);
+        before.push_back(lcid);
+    }
+
+    ASSERT_HR(S_OK, host_.Create());
+    ASSERT_HR(S_OK, host_.Connect(switcher_.Get()));
+    ASSERT_HR(S_OK, host_.Activate());
+    const int edited = host_.SelectedLine();
+    ASSERT_GE(edited, 0);
+    ASSERT_TRUE(host_.EditLanguages([](HWND dialog) {
+        ChooseComboLcid(GetDlgItem(dialog, 1004), LANG_ITALIAN);
+        ClickButton(dialog, IDOK);
+    }));
+    ASSERT_HR(S_OK, host_.Page()->Apply());
+
+    for (LONG i = 0; i < static_cast<LONG>(before.size()); ++i) {
+        SCOPED_TRACE("track index " + std::to_string(i));
+        LCID after = 0xDEAD;
+        ASSERT_HR(S_OK, control->GetTrackLCID(i, &after));
+        if (i == edited)
+            EXPECT_EQ(static_cast<LCID>(LANG_ITALIAN), after);
+        else
+            EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(before[static_cast<size_t>(i)])),
+                      PRIMARYLANGID(LANGIDFROMLCID(after)));
+    }
 }
 
 }  // namespace

@@ -14,8 +14,11 @@
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScopedCom.h"
+#include "tests/kit/ScratchFolder.h"
 #include "tests/kit/TestGraph.h"
 #include "tests/kit/TestSource.h"
+#include "tests/kit/TwoLanguageMovie.h"
+#include "tools/avi/AviWriter.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
@@ -103,6 +106,7 @@ Launch Split(const std::string& commandLine)
 struct Answered {
     bool asked = false;
     std::string text;
+    std::wstring wideText;
     bool yesAndNo = false;
 };
 
@@ -180,6 +184,7 @@ protected:
         Answered answered;
         DialogAnswerer answerer(L"Question", [&](HWND box) {
             answered.text = MessageBoxText(box);
+            answered.wideText = MessageBoxWideText(box);
             answered.yesAndNo = GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO);
             ClickButton(box, answer);
         });
@@ -306,6 +311,38 @@ TEST_P(SavePromptYes, YesStartsTheEditorBesideTheModuleWithThePathAndTheLanguage
 
 INSTANTIATE_TEST_SUITE_P(Tracks, SavePromptYes, ::testing::ValuesIn(kLaunches),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A film in a folder whose name the system code page cannot hold: the
+// question names it as it is, and the editor, given the real path, saves.
+TEST_F(SavePrompt, FilmInAFolderOutsideTheCodePageIsNamedAndSaved)
+{
+    ScratchFolder folder(L"\u6620\u753b \u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring film = folder.PathOf(L"film.avi");
+    ASSERT_TRUE(WriteFileBytes(film, avi::BuildAvi(TwoLanguageMovie(0.5))));
+    ASSERT_NO_FATAL_FAILURE(Build(film, {0x40C, 0x407}));
+    ASSERT_HR(S_OK, control_->SetDefaultTrack(2));
+    const std::wstring editor = ModuleFolder() + kEditor;
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + kEditor).c_str(), editor.c_str(), FALSE));
+
+    Answered answered = Leave(IDYES);
+    ASSERT_TRUE(answered.asked);
+    EXPECT_EQ(L"At least one Audio Track Name, LCID, or Default Audio Track has been changed in\r\n" + film +
+                  L".\r\n\r\nDo you want to save changes ?",
+              answered.wideText);
+
+    // The video header takes the default track's language, then each track's.
+    const std::vector<uint16_t> saved = {0x407, 0x40C, 0x407};
+    std::vector<uint8_t> bytes;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kRecordWaitMs; Sleep(50)) {
+        if (ReadFileBytes(film, &bytes) && LanguageWords(bytes) == saved)
+            break;
+    }
+    EXPECT_EQ(saved, LanguageWords(bytes)) << "the editor did not save";
+    // The editor ends once it has saved; then it can go.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kRecordWaitMs && !DeleteFileW(editor.c_str());)
+        Sleep(50);
+}
 
 // The player's current directory, say a downloaded film's folder, for the
 // life of the object.

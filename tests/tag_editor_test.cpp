@@ -206,39 +206,70 @@ TEST_F(TagEditorTest, FileInUseIsRefused)
     EXPECT_EQ(before, ReadBytes(movie));
 }
 
+// What the user saw of a hidden run: the text of the editor's message box,
+// if one showed (it is closed), and the exit code.
+struct HiddenRun {
+    bool started = false;
+    bool boxShown = false;
+    std::string boxText;
+    DWORD exitCode = 0xFFFFFFFF;
+};
+
+HiddenRun RunHidden(const std::wstring& editor, const std::wstring& parameters)
+{
+    HiddenRun run;
+    HANDLE process = StartHidden(editor, parameters);
+    run.started = process != nullptr;
+    if (!process)
+        return run;
+    HWND box = WaitForEditorBox(process, 20000);
+    if (box) {
+        run.boxShown = true;
+        wchar_t text[1024] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 1024);   // a message box's text control
+        run.boxText = Utf8(text);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    if (WaitForSingleObject(process, 20000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process, &run.exitCode);
+    CloseHandle(process);
+    return run;
+}
+
 TEST_F(TagEditorTest, StartedHiddenItShowsARefusalInAMessageBox)
 {
     // Hidden, its console shows nothing: the user learns of a refusal from a box.
-    std::wstring missing = PathOf(L"gone.avi");
-    HANDLE process = StartHidden(m_editor, EditorParameters(missing, {9, 9, 12}));
-    ASSERT_NE(nullptr, process);
-    HWND box = WaitForEditorBox(process, 20000);
-    EXPECT_NE(nullptr, box) << "no message box";
-    if (box) {
-        wchar_t text[512] = {};
-        GetDlgItemTextW(box, 0xFFFF, text, 512);   // a message box's text control
-        EXPECT_NE(std::string::npos, Utf8(text).find("no such file")) << Utf8(text);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-    }
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
-    DWORD code = 0;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    EXPECT_EQ(2u, code);
+    HiddenRun run = RunHidden(m_editor, EditorParameters(PathOf(L"gone.avi"), {9, 9, 12}));
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.boxShown) << "no message box";
+    EXPECT_NE(std::string::npos, run.boxText.find("no such file")) << run.boxText;
+    EXPECT_EQ(2u, run.exitCode);
 }
 
 TEST_F(TagEditorTest, StartedHiddenItSavesWithoutAWord)
 {
     std::wstring movie = WriteMovie(L"hidden save.avi");
-    HANDLE process = StartHidden(m_editor, EditorParameters(movie, {12, 9, 12}));
-    ASSERT_NE(nullptr, process);
-    EXPECT_EQ(nullptr, WaitForEditorBox(process, 20000));
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 20000));
-    DWORD code = 1;
-    GetExitCodeProcess(process, &code);
-    CloseHandle(process);
-    EXPECT_EQ(0u, code);
+    HiddenRun run = RunHidden(m_editor, EditorParameters(movie, {12, 9, 12}));
+    ASSERT_TRUE(run.started);
+    EXPECT_FALSE(run.boxShown) << run.boxText;
+    EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ((std::vector<uint16_t>{12, 9, 12}), LanguageWords(ReadBytes(movie)));
+}
+
+TEST_F(TagEditorTest, StartedHiddenASaveThatStoresLessSaysWhatInAMessageBox)
+{
+    // Without a video stream there is no header for the default language.
+    std::wstring movie = PathOf(L"no video.avi");
+    ASSERT_TRUE(WriteFileBytes(movie, avi::BuildAvi(TwoLanguageMovie(0.5, false))));
+    HiddenRun run = RunHidden(m_editor, EditorParameters(movie, {1036, 1031, 1036}));
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(run.boxShown) << "no message box";
+    EXPECT_NE(std::string::npos, run.boxText.find("0x0407 0x040c; saved")) << run.boxText;
+    EXPECT_NE(std::string::npos,
+              run.boxText.find("no video stream, so the default track (language 0x040c) is not stored"))
+        << run.boxText;
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ((std::vector<uint16_t>{0x407, 0x40C}), LanguageWords(ReadBytes(movie)));
 }
 
 TEST_F(TagEditorTest, FileClosedByThePlayerWhileTheEditorWaitsIsSaved)

@@ -7,6 +7,13 @@ QX_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QX_BUILD="${QX_BUILD:-$QX_ROOT/build}"
 export QX_ROOT QX_BUILD
 
+# Without any locale (a minimal image, a container started empty) Wine
+# cannot create files whose names hold non-ASCII characters. C.UTF-8 is
+# on every Debian 12; a locale the environment sets is left alone.
+if [ -z "${LANG:-}" ] && [ -z "${LC_ALL:-}" ] && [ -z "${LC_CTYPE:-}" ]; then
+  export LANG=C.UTF-8
+fi
+
 # A prefix of our own inside the build tree: nothing outside it is touched.
 export WINEPREFIX="$QX_BUILD/wine"
 export WINEARCH=win64

@@ -1,5 +1,5 @@
 #include "ui/ControlText.h"
-#include <cstring>
+#include "catalogue/AnsiText.h"
 #include <new>
 
 namespace {
@@ -21,8 +21,8 @@ void ReadItem(HWND control, LONG index, UINT lengthMessage, UINT textMessage, ch
     if (!whole)
         return;
     if (SendMessageA(control, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(whole)) >= 0) {
-        memcpy(text, whole, TRACK_TEXT_CHARS - 1);
-        text[TRACK_TEXT_CHARS - 1] = '\0';
+        whole[length] = '\0';
+        CopyAnsiText(text, whole, TRACK_TEXT_CHARS);
     }
     delete[] whole;
 }

@@ -40,30 +40,14 @@ bool IsFile(const WCHAR* path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The parameters are ANSI text in the system code page.
-WCHAR* WideParameters(const char* parameters)
-{
-    int chars = MultiByteToWideChar(CP_ACP, 0, parameters, -1, nullptr, 0);
-    if (chars <= 0)
-        return nullptr;
-    WCHAR* wide = new (std::nothrow) WCHAR[static_cast<size_t>(chars)];
-    if (wide && MultiByteToWideChar(CP_ACP, 0, parameters, -1, wide, chars) != chars) {
-        delete[] wide;
-        return nullptr;
-    }
-    return wide;
-}
-
 }  // namespace
 
-void StartTagEditor(const char* parameters)
+void StartTagEditor(const WCHAR* parameters)
 {
     WCHAR* editor = EditorPath();
-    WCHAR* wideParameters = editor && IsFile(editor) ? WideParameters(parameters) : nullptr;
     // The program is named by its full path, so the shell searches nowhere;
     // the wide call keeps a module folder outside the ANSI code page reachable.
-    if (wideParameters)
-        ShellExecuteW(GetDesktopWindow(), nullptr, editor, wideParameters, nullptr, SW_HIDE);
-    delete[] wideParameters;
+    if (editor && IsFile(editor) && parameters)
+        ShellExecuteW(GetDesktopWindow(), nullptr, editor, parameters, nullptr, SW_HIDE);
     delete[] editor;
 }

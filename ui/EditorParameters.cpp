@@ -1,6 +1,6 @@
 #include "ui/EditorParameters.h"
 #include "filter/SwitcherFilter.h"
-#include <cstring>
+#include <cwchar>
 #include <new>
 
 namespace {
@@ -26,31 +26,39 @@ LCID DefaultTrackLcid(CSwitcherFilter* filter)
     return 0;
 }
 
-char* AppendNumber(char* end, LCID lcid)
+WCHAR* AppendNumber(WCHAR* end, LCID lcid)
 {
-    return end + wsprintfA(end, " %ld", static_cast<long>(static_cast<LONG>(lcid)));
+    return end + wsprintfW(end, L" %ld", static_cast<long>(static_cast<LONG>(lcid)));
 }
 
 }  // namespace
 
-char* BuildEditorParameters(CSwitcherFilter* filter)
+const WCHAR* EditorSourcePath(const CSwitcherFilter* filter)
+{
+    if (filter->m_szSourcePath[0] == '\0' || !filter->m_pwszSourcePath)
+        return L"";
+    return filter->m_pwszSourcePath;
+}
+
+WCHAR* BuildEditorParameters(CSwitcherFilter* filter)
 {
     LONG tracks = CountTracks(filter);
-    size_t pathChars = strlen(filter->m_szSourcePath);
+    const WCHAR* path = EditorSourcePath(filter);
+    size_t pathChars = wcslen(path);
     size_t size = pathChars + 2 + NUMBER_CHARS * (static_cast<size_t>(tracks) + 1) + 1;
-    char* parameters = new (std::nothrow) char[size];
+    WCHAR* parameters = new (std::nothrow) WCHAR[size];
     if (!parameters)
         return nullptr;
 
-    char* end = parameters;
-    *end++ = '"';
-    memcpy(end, filter->m_szSourcePath, pathChars);
+    WCHAR* end = parameters;
+    *end++ = L'"';
+    wmemcpy(end, path, pathChars);
     end += pathChars;
-    *end++ = '"';
+    *end++ = L'"';
     end = AppendNumber(end, DefaultTrackLcid(filter));
     LCID lcid;
     for (LONG i = 0; i < tracks && filter->GetTrackLCID(i, &lcid) == S_OK; i++)
         end = AppendNumber(end, lcid);
-    *end = '\0';
+    *end = L'\0';
     return parameters;
 }

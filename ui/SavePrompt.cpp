@@ -1,19 +1,27 @@
 #include "filter/SwitcherFilter.h"
 #include "ui/EditorLaunch.h"
 #include "ui/EditorParameters.h"
+#include <cwchar>
+#include <new>
 
 namespace {
 
-bool UserWantsToSave(const char* sourcePath)
+const WCHAR kQuestionStart[] = L"At least one Audio Track Name, LCID, or Default Audio Track has been changed in\r\n";
+const WCHAR kQuestionEnd[] = L".\r\n\r\nDo you want to save changes ?";
+
+// The wide path names the file as it is, whatever the system code page holds.
+bool UserWantsToSave(const WCHAR* sourcePath)
 {
-    // The path holds at most 259 characters, so the text stays within the buffer
-    // and within wsprintf's limit of 1024.
-    char question[TEXT_CHARS + 160];
-    wsprintfA(question,
-             "At least one Audio Track Name, LCID, or Default Audio Track has been changed in\r\n%s.\r\n\r\n"
-             "Do you want to save changes ?",
-             sourcePath);
-    return MessageBoxA(GetActiveWindow(), question, "Question", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    size_t chars = wcslen(kQuestionStart) + wcslen(sourcePath) + wcslen(kQuestionEnd) + 1;
+    WCHAR* question = new (std::nothrow) WCHAR[chars];
+    if (!question)
+        return false;
+    wcscpy(question, kQuestionStart);
+    wcscat(question, sourcePath);
+    wcscat(question, kQuestionEnd);
+    bool yes = MessageBoxW(GetActiveWindow(), question, L"Question", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    delete[] question;
+    return yes;
 }
 
 }  // namespace
@@ -22,8 +30,8 @@ STDMETHODIMP CSwitcherFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     // Only leaving a graph asks, and every time it leaves with changes: the
     // flag is never cleared.
-    if (!graph && m_bTracksChanged && UserWantsToSave(m_szSourcePath)) {
-        char* parameters = BuildEditorParameters(this);
+    if (!graph && m_bTracksChanged && UserWantsToSave(EditorSourcePath(this))) {
+        WCHAR* parameters = BuildEditorParameters(this);
         if (parameters) {
             StartTagEditor(parameters);
             delete[] parameters;

@@ -1,4 +1,5 @@
 #include "ui/TrackLanguageDialog.h"
+#include "catalogue/LanguageLookup.h"
 #include "resources/resource.h"
 #include "ui/ControlText.h"
 #include "ui/SwitcherPropertyPage.h"
@@ -50,7 +51,8 @@ INT_PTR OnInitDialog(HWND dialog, CSwitcherPropertyPage* page)
     AppendEntry(trackBox, "(None)", 0);
     char name[TRACK_TEXT_CHARS];
     for (LCID lcid = FIRST_LANGUAGE; lcid <= LAST_LANGUAGE; lcid++) {
-        if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, TRACK_TEXT_CHARS) <= 1)
+        // The system code page, in which the page looks the chosen name up.
+        if (LocaleText(lcid, LOCALE_SLANGUAGE, name, TRACK_TEXT_CHARS) == 0)
             continue;
         LRESULT inDefaultBox = AppendEntry(defaultBox, name, lcid);
         LRESULT inTrackBox = AppendEntry(trackBox, name, lcid);

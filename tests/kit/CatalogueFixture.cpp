@@ -40,7 +40,7 @@ std::vector<BYTE> MovieBytes(bool hasVideo, WORD videoLanguage, const std::vecto
 std::string DisplayName(LCID lcid)
 {
     char name[260] = "";
-    if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name) <= 0)
+    if (GetLocaleInfoA(lcid, LOCALE_SLANGUAGE | LOCALE_USE_CP_ACP, name, sizeof name) <= 0)
         return {};
     if (IsCharLowerA(name[0]))
         CharUpperBuffA(name, 1);

@@ -65,6 +65,19 @@ std::string MessageBoxText(HWND box)
     return text ? ControlText(text) : std::string();
 }
 
+std::wstring MessageBoxWideText(HWND box)
+{
+    HWND text = nullptr;
+    EnumChildWindows(box, FirstStaticWithText, reinterpret_cast<LPARAM>(&text));
+    int length = text ? GetWindowTextLengthW(text) : 0;
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    GetWindowTextW(text, &wide[0], length + 1);
+    wide.resize(static_cast<size_t>(lstrlenW(wide.c_str())));
+    return wide;
+}
+
 void ClickButton(HWND dialog, int id)
 {
     HWND button = GetDlgItem(dialog, id);

@@ -14,6 +14,8 @@ HWND FindOwnDialog(const std::wstring& caption);
 // The text of a dialog's control, or of a message box's message.
 std::string ControlText(HWND control);
 std::string MessageBoxText(HWND box);
+// The same text, wide: whatever the system code page holds.
+std::wstring MessageBoxWideText(HWND box);
 
 // Presses a dialog's button as the user would.
 void ClickButton(HWND dialog, int id);

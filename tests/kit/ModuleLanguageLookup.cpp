@@ -1,3 +1,5 @@
-// The module's language lookup, built into the test kit as well, so that
-// tests call it directly and compare what the module's tracks got with it.
+// The module's language lookup and its ANSI text helpers, built into the test
+// kit as well, so that tests call them directly and compare what the
+// module's tracks got with them.
+#include "catalogue/AnsiText.cpp"
 #include "catalogue/LanguageLookup.cpp"

@@ -215,7 +215,7 @@ LCID SelectedComboLcid(HWND combo)
 std::string LanguageName(LCID lcid)
 {
     char name[260] = "";
-    GetLocaleInfoA(lcid, LOCALE_SLANGUAGE, name, sizeof name);
+    GetLocaleInfoA(lcid, LOCALE_SLANGUAGE | LOCALE_USE_CP_ACP, name, sizeof name);
     return name;
 }
 

@@ -238,9 +238,26 @@ TEST(AviLanguagePatch, TakesTheLow16BitsOfEachIdentifier)
 {
     const std::vector<uint8_t> original = HandMadeAvi(kVideoAndTwoAudio);
     MemoryFile file(original);
-    // 0x10407: German with phone-book sorting; 0xFFFFFFFF: -1 on the command line.
-    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x10407, {0xFFFFFFFFu, 0x20000}).status);
-    ExpectExactPatch(original, file.data, 0x0407, {0xFFFF, 0});
+    // 0x10407: German with phone-book sorting.
+    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x10407, {0xFFFF040Cu, 0x20000}).status);
+    ExpectExactPatch(original, file.data, 0x0407, {0x040C, 0});
+}
+
+// 0x3FF is what a track name that matched no language gets: stored as no
+// language, in the video header too, whatever the sublanguage bits say.
+TEST(AviLanguagePatch, NoLanguageMatchedIsStoredAsNoLanguage)
+{
+    const uint32_t ids[] = {0x3FF, 0x7FF, 0xFFFF, 0xFFFFFFFFu, 0x103FF};
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(0u, avilng::LanguageWordOf(id));
+    }
+    for (uint32_t id : {0x0u, 0x9u, 0x3FEu, 0x409u, 0x7C04u})
+        EXPECT_EQ(id, avilng::LanguageWordOf(id)) << id;
+    const std::vector<uint8_t> original = HandMadeAvi(kVideoAndTwoAudio);
+    MemoryFile file(original);
+    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 0x3FF, {0x3FF, 0x40C}).status);
+    ExpectExactPatch(original, file.data, 0, {0, 0x40C});
 }
 
 TEST(AviLanguagePatch, WithoutVideoOnlyTheAudioWordsChange)
@@ -680,20 +697,33 @@ void CollectLanguage(void* context, int32_t ordinal, uint16_t language)
 
 TEST(AviLanguagePatch, TheSwitcherReadsBackWhatWasSaved)
 {
-    // What the save prompt hands over for four tracks with the default on the
-    // third: the switcher's stream-header scan then finds the same languages
-    // and the same default track.
-    std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
-    ASSERT_FALSE(bytes.empty());
-    MemoryFile file(bytes);
-    ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, 1031, {1036, 9, 1031, 1040}).status);
+    // What the save prompt hands over for four tracks: the switcher's
+    // stream-header scan then finds the same languages and default track.
+    // Tracks named "Audio Track n" on the page got 0x3FF: the scan finds no
+    // language for them, so the switcher names them as before the save.
+    struct ReadBackCase {
+        uint32_t defaultId;
+        std::vector<uint32_t> trackIds;
+        std::vector<std::pair<int32_t, uint16_t>> found;
+        int32_t defaultOrdinal;
+    };
+    const ReadBackCase cases[] = {
+        {1031, {1036, 9, 1031, 1040}, {{1, 1036}, {2, 9}, {3, 1031}, {4, 1040}}, 3},
+        {0x3FF, {0x3FF, 1036, 0x3FF, 1040}, {{2, 1036}, {4, 1040}}, 0},
+    };
+    for (const ReadBackCase& c : cases) {
+        SCOPED_TRACE(c.defaultId);
+        std::vector<uint8_t> bytes = avi::BuildAvi(FourTrackMovie(1));
+        ASSERT_FALSE(bytes.empty());
+        MemoryFile file(bytes);
+        ASSERT_EQ(PatchStatus::Patched, avilng::PatchAviLanguages(file, c.defaultId, c.trackIds).status);
 
-    std::vector<std::pair<int32_t, uint16_t>> found;
-    size_t span = std::min<size_t>(4096, file.data.size());
-    int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
-    std::vector<std::pair<int32_t, uint16_t>> expected = {{1, 1036}, {2, 9}, {3, 1031}, {4, 1040}};
-    EXPECT_EQ(expected, found);
-    EXPECT_EQ(3, defaultOrdinal);
+        std::vector<std::pair<int32_t, uint16_t>> found;
+        size_t span = std::min<size_t>(4096, file.data.size());
+        int32_t defaultOrdinal = ScanStreamHeaders(file.data.data(), span, CollectLanguage, &found);
+        EXPECT_EQ(c.found, found);
+        EXPECT_EQ(c.defaultOrdinal, defaultOrdinal);
+    }
 }
 
 }  // namespace

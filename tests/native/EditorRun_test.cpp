@@ -139,7 +139,15 @@ TEST(EditorRun, SavesAndSaysWhat)
     EXPECT_NE(std::string::npos, outcome.message.find("D:\\film.avi")) << outcome.message;
     EXPECT_NE(std::string::npos, outcome.message.find("0x0009 0x000c")) << outcome.message;
     EXPECT_NE(std::string::npos, outcome.message.find("saved")) << outcome.message;
+    EXPECT_FALSE(outcome.hasNotes) << outcome.message;
     EXPECT_EQ(1, opener.opens);
+
+    // Tracks that matched no language are saved as having none, and said so.
+    ScriptedOpener again(&bytes);
+    outcome = avilng::RunEditor("D:\\film.avi", {"1023", "1023", "12"}, again, kQuickTiming);
+    EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
+    EXPECT_NE(std::string::npos, outcome.message.find("0x0000 0x000c, default language 0x0000")) << outcome.message;
+    EXPECT_EQ((std::vector<uint16_t>{0, 0, 12}), qxtest::LanguageWords(bytes));
 }
 
 TEST(EditorRun, NotesWhatCannotBeStored)
@@ -149,6 +157,8 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     avilng::EditorOutcome outcome = avilng::RunEditor("a.avi", {"12", "9", "12"}, opener, kQuickTiming);
     EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
     EXPECT_NE(std::string::npos, outcome.message.find("no video stream")) << outcome.message;
+    EXPECT_NE(std::string::npos, outcome.message.find("0x0009 0x000c; saved")) << outcome.message;
+    EXPECT_TRUE(outcome.hasNotes);
 
     // Stream headers pushed past the first 4096 bytes, where the switcher does not look.
     avi::Movie movie;
@@ -160,6 +170,7 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     outcome = avilng::RunEditor("b.avi", {"0", "9"}, lateOpener, kQuickTiming);
     EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
     EXPECT_NE(std::string::npos, outcome.message.find("4096")) << outcome.message;
+    EXPECT_TRUE(outcome.hasNotes);
 }
 
 TEST(EditorRun, RefusalsGiveTheirExitCodeAndLeaveTheFile)

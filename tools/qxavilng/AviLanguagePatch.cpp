@@ -179,6 +179,13 @@ LayoutError ReadAviHeaderLayout(ByteFile& file, AviHeaderLayout* layout)
     return error != LayoutError::None ? error : LayoutError::NoHeaderList;
 }
 
+uint16_t LanguageWordOf(uint32_t id)
+{
+    const uint16_t kNoLanguageMatched = 0x3FF;
+    uint16_t word = static_cast<uint16_t>(id & 0xFFFF);
+    return (word & kNoLanguageMatched) == kNoLanguageMatched ? 0 : word;
+}
+
 PatchResult PatchAviLanguages(ByteFile& file, uint32_t defaultId, const std::vector<uint32_t>& trackIds)
 {
     PatchResult result;
@@ -199,11 +206,11 @@ PatchResult PatchAviLanguages(ByteFile& file, uint32_t defaultId, const std::vec
 
     std::vector<WordChange> changes;
     for (size_t i = 0; i < trackIds.size(); ++i) {
-        uint16_t value = static_cast<uint16_t>(trackIds[i] & 0xFFFF);
+        uint16_t value = LanguageWordOf(trackIds[i]);
         if (value != layout.audio[i].value)
             changes.push_back({layout.audio[i].offset, layout.audio[i].value, value});
     }
-    uint16_t videoValue = static_cast<uint16_t>(defaultId & 0xFFFF);
+    uint16_t videoValue = LanguageWordOf(defaultId);
     if (layout.hasVideo && videoValue != layout.video.value)
         changes.push_back({layout.video.offset, layout.video.value, videoValue});
 

@@ -69,10 +69,16 @@ struct PatchResult {
     size_t wordsWritten = 0;  // words that changed
 };
 
-// Sets the language word of the i-th audio stream header to the low 16 bits
-// of trackIds[i], and that of the first video stream header, if there is one,
-// to the low 16 bits of defaultId. Checks the whole layout and the count
-// before the first write and writes only the words that change.
+// The language word an identifier is stored as: its low 16 bits, except that
+// an identifier whose primary language is 0x3FF, the switcher's mark for a
+// name that matched no language, is stored as 0, no language; the switcher
+// then names that track as it did before it had a language.
+uint16_t LanguageWordOf(uint32_t id);
+
+// Sets the language word of the i-th audio stream header to the word of
+// trackIds[i], and that of the first video stream header, if there is one,
+// to the word of defaultId (LanguageWordOf). Checks the whole layout and the
+// count before the first write and writes only the words that change.
 PatchResult PatchAviLanguages(ByteFile& file, uint32_t defaultId,
                               const std::vector<uint32_t>& trackIds);
 

@@ -86,22 +86,28 @@ EditorOutcome DescribePatch(const PatchResult& result, const std::string& path, 
     EditorOutcome outcome;
     std::string languages;
     for (uint32_t id : request.trackIds)
-        languages += " " + Hex(id & 0xFFFF);
+        languages += " " + Hex(LanguageWordOf(id));
     outcome.message = "QXAVILNG: " + path + ": " + std::to_string(request.trackIds.size()) +
                       " audio stream language(s)" + languages;
     if (layout.hasVideo)
-        outcome.message += ", default language " + Hex(request.defaultId & 0xFFFF) + " in the video stream header";
+        outcome.message +=
+            ", default language " + Hex(LanguageWordOf(request.defaultId)) + " in the video stream header";
     outcome.message += result.wordsWritten == 0 ? "; the file already held them, nothing written.\n" : "; saved.\n";
-    if (!layout.hasVideo)
-        outcome.message += "QXAVILNG: note: the file has no video stream, so the default track is not stored.\n";
+    if (!layout.hasVideo) {
+        outcome.message += "QXAVILNG: note: the file has no video stream, so the default track (language " +
+                           Hex(LanguageWordOf(request.defaultId)) + ") is not stored.\n";
+        outcome.hasNotes = true;
+    }
 
     uint64_t lastWordEnd = layout.hasVideo ? layout.video.offset + 2 : 0;
     for (const LanguageWord& word : layout.audio)
         if (word.offset + 2 > lastWordEnd)
             lastWordEnd = word.offset + 2;
-    if (lastWordEnd > kBytesTheSwitcherReads)
+    if (lastWordEnd > kBytesTheSwitcherReads) {
         outcome.message += "QXAVILNG: note: some stream headers lie beyond the first 4096 bytes of the "
                            "file, where the stream switcher does not read them back.\n";
+        outcome.hasNotes = true;
+    }
     return outcome;
 }
 

@@ -38,6 +38,9 @@ public:
 struct EditorOutcome {
     int exitCode = kExitSaved;
     std::string message;   // one or more lines, each ending in '\n'
+    // A save that stored less than was asked (no video stream for the default
+    // language, for instance): its notes say what, and must reach the user.
+    bool hasNotes = false;
 };
 
 struct EditorTiming {

@@ -43,6 +43,9 @@ int main()
         outcome.exitCode = avilng::kExitIoError;
         outcome.message = std::string("QXAVILNG: ") + e.what() + "; the file was not changed.\n";
     }
-    avilng::ShowMessage(outcome.message, outcome.exitCode != avilng::kExitSaved);
+    avilng::MessageKind kind = outcome.exitCode != avilng::kExitSaved ? avilng::MessageKind::Refusal
+                               : outcome.hasNotes                      ? avilng::MessageKind::Note
+                                                                       : avilng::MessageKind::Report;
+    avilng::ShowMessage(outcome.message, kind);
     return outcome.exitCode;
 }

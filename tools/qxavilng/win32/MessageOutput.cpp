@@ -33,13 +33,15 @@ bool Print(HANDLE handle, const std::string& utf8)
 
 }  // namespace
 
-void ShowMessage(const std::string& utf8, bool isRefusal)
+void ShowMessage(const std::string& utf8, MessageKind kind)
 {
+    const bool isRefusal = kind == MessageKind::Refusal;
     HANDLE handle = GetStdHandle(isRefusal ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    if (Print(handle, utf8) || !isRefusal)
+    if (Print(handle, utf8) || kind == MessageKind::Report)
         return;
     std::wstring text = FromUtf8(utf8);
-    MessageBoxW(nullptr, text.c_str(), L"QXAVILNG", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    UINT icon = isRefusal ? MB_ICONWARNING : MB_ICONINFORMATION;
+    MessageBoxW(nullptr, text.c_str(), L"QXAVILNG", MB_OK | icon | MB_SETFOREGROUND);
 }
 
 }  // namespace avilng
