@@ -223,7 +223,7 @@ HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample)
     if (UsingDifferentAllocators()) {
         sample = Copy(sample);
         if (!sample)
-            return E_UNEXPECTED;
+            return m_bStopping ? VFW_E_WRONG_STATE : E_UNEXPECTED;
         copied = true;
     }
     HRESULT hr = Transform(sample);

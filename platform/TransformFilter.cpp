@@ -227,6 +227,7 @@ STDMETHODIMP CTransformFilter::Stop()
             pin->Inactive();
     }
     bool streaming = m_pInput && m_pInput->IsConnected() && m_pOutput && m_pOutput->IsConnected();
+    m_bStopping = true;
     if (m_pOutput && m_pOutput->IsConnected())
         m_pOutput->Inactive();
     CAutoLock receiving(&m_csReceive);
@@ -235,6 +236,7 @@ STDMETHODIMP CTransformFilter::Stop()
         m_State = State_Stopped;
         m_bEOSDelivered = false;
     }
+    m_bStopping = false;
     return hr;
 }
 

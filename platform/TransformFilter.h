@@ -2,6 +2,7 @@
 #include "BaseFilter.h"
 #include "BaseInputPin.h"
 #include "BaseOutputPin.h"
+#include <atomic>
 
 class CTransformFilter;
 class CPosPassThru;
@@ -90,4 +91,7 @@ public:
 
 protected:
     bool m_bEOSDelivered = false;
+    // Set while Stop takes the output's buffers away: a copy that then finds
+    // none was stopped, not failed.
+    std::atomic<bool> m_bStopping{false};
 };

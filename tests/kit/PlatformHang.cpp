@@ -62,12 +62,35 @@ unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
 
 }  // namespace
 
+namespace {
+
+// Whether some thread runs in the switcher's module other than as the caller
+// of the graph's Stop (a track switch stops the graph).
+bool SwitcherOnAnyStack(const std::string& stacks)
+{
+    size_t at = 0;
+    while ((at = stacks.find("thread ", at)) != std::string::npos) {
+        size_t end = stacks.find("\nthread ", at + 1);
+        std::string thread = stacks.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        size_t module = thread.find("QXSwitch.ax");
+        size_t stop = thread.find("MediaControl_Stop");
+        if (module != std::string::npos && (stop == std::string::npos || module < stop))
+            return true;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsWineSplitterStopHang(const std::string& stacks)
 {
     // The stuck stream thread is not always readable once many graphs have
     // come and gone; a stream thread waiting for an allocator's buffer is a
     // hang of another kind (buffers that some filter keeps).
-    return !Contains(stacks, "QXSwitch.ax") && Contains(stacks, "parser_cleanup_stream") &&
+    return !SwitcherOnAnyStack(stacks) && Contains(stacks, "parser_cleanup_stream") &&
            !Contains(stacks, "BaseMemAllocator_GetBuffer");
 }
 

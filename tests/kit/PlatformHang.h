@@ -11,12 +11,13 @@ namespace qxtest {
 // taking buffers just before the splitter stops. A test that meets such a
 // hang names a control: a case of the same test program with the same graph
 // and no switcher in it. The hang counts as the platform's only when no
-// thread stands in the switcher's module, the stacks are those of that hang,
+// thread works in the switcher's module, the stacks are those of that hang,
 // and the control, run again in a child, hangs the same way.
 
 // Stacks (as WriteThreadStacks writes them) of the splitter's Stop waiting
-// for a stream thread, with no frame in QXSwitch.ax and no stream thread
-// waiting for an allocator's buffer.
+// for a stream thread, with no thread in QXSwitch.ax but as the caller of the
+// graph's Stop (a track switch stops the graph), and no stream thread waiting
+// for an allocator's buffer.
 bool IsWineSplitterStopHang(const std::string& stacks);
 
 // Runs this program again for the control case alone, told to repeat it

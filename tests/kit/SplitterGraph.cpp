@@ -1,5 +1,6 @@
 #include "tests/kit/SplitterGraph.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/RefusingSink.h"
 #include <mmreg.h>
 
 namespace qxtest {
@@ -93,7 +94,7 @@ HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, co
 }
 
 HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std::vector<WaveLayout>& tracks,
-                                            std::string* failedStep)
+                                            std::string* failedStep, bool refuseOthers)
 {
     HRESULT hr = BuildSource(file, nullptr, failedStep);
     if (FAILED(hr))
@@ -109,7 +110,14 @@ HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std:
             continue;
         }
         ComRef<IBaseFilter> renderer;
-        hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.PutVoid());
+        if (refuseOthers) {
+            ComRef<RefusingSink> sink = RefusingSink::Create();
+            renderer = ComRef<IBaseFilter>::Share(static_cast<IBaseFilter*>(sink.Get()));
+            hr = renderer ? S_OK : E_OUTOFMEMORY;
+        } else {
+            hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  renderer.PutVoid());
+        }
         if (SUCCEEDED(hr))
             hr = m_graph->AddFilter(renderer.Get(), (L"Null Renderer " + std::to_wstring(i + 1)).c_str());
         ComRef<IPin> rendererIn = SUCCEEDED(hr) ? FirstPin(renderer.Get(), PINDIR_INPUT) : ComRef<IPin>();

@@ -33,9 +33,10 @@ public:
                   std::string* failedStep);
     // The same graph without a switcher, to measure it against: the first of
     // the streams goes through the grabber, each other one into a Null
-    // Renderer of its own.
+    // Renderer of its own, or, with refuseOthers, into a sink that refuses its
+    // samples as the switcher refuses a track that is not playing.
     HRESULT BuildWithoutSwitcher(const std::wstring& file, const std::vector<WaveLayout>& tracks,
-                                 std::string* failedStep);
+                                 std::string* failedStep, bool refuseOthers = false);
 
     IGraphBuilder* Builder() const { return m_graph.Get(); }
     IMediaControl* Control() const { return m_control.Get(); }
