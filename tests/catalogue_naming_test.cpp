@@ -4,6 +4,7 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/LanguageLookup.h"
 #include "tests/kit/CatalogueFixture.h"
+#include "tests/kit/KnownLanguages.h"
 #include "tests/kit/LocaleChild.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScratchFolder.h"
@@ -481,27 +482,6 @@ TEST(LanguageToLcid, SingleLetter)
 }
 
 // ---- One code page for every name ----
-
-std::vector<LCID>* g_enumerated = nullptr;
-
-BOOL CALLBACK CollectLocale(LPWSTR text)
-{
-    g_enumerated->push_back(static_cast<LCID>(wcstoul(text, nullptr, 16)));
-    return TRUE;
-}
-
-// Every language the platform knows, as a "0x" name can give it: the
-// installed locales and the primary languages 1 to 1023.
-std::vector<LCID> KnownLanguages()
-{
-    std::vector<LCID> lcids;
-    g_enumerated = &lcids;
-    EnumSystemLocalesW(CollectLocale, LCID_SUPPORTED);
-    g_enumerated = nullptr;
-    for (LCID id = 1; id <= 0x3FF; ++id)
-        lcids.push_back(id);
-    return lcids;
-}
 
 // Names the platform gives that no lookup of a name can give back, and why.
 struct NameException {
