@@ -519,8 +519,9 @@ const char* ExceptionFor(LCID lcid)
 }
 
 // The display name of every known language, as a track named "0x..." shows
-// it, looks up to an identifier of the same primary language: a page that
-// opens on such tracks writes their languages back unchanged.
+// it, looks up to an identifier of the same primary language: a shown name
+// given back as a track's name (in a settings file, a tag or through the
+// control interface) keeps its language.
 TEST(ShownLanguageNames, LookUpToTheirOwnLanguage)
 {
     int names = 0;
