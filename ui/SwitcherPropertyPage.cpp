@@ -3,6 +3,7 @@
 #include "resources/resource.h"
 #include "ui/ControlText.h"
 #include "ui/TrackLanguageDialog.h"
+#include <cstring>
 
 namespace {
 
@@ -19,12 +20,13 @@ bool ShowsLanguageName(const char* text, LCID lcid)
     char shown[TRACK_TEXT_CHARS];
     if (lcid == 0 || LocaleText(lcid, LOCALE_SLANGUAGE, shown, TRACK_TEXT_CHARS) == 0)
         return false;
-    if (lstrcmpA(text, shown) == 0)
+    // Byte for byte: lstrcmpA compares linguistically.
+    if (strcmp(text, shown) == 0)
         return true;
     if (!IsCharLowerA(shown[0]))
         return false;
     CharUpperBuffA(shown, 1);
-    return lstrcmpA(text, shown) == 0;
+    return strcmp(text, shown) == 0;
 }
 
 // The LCID Apply writes for a line. A line that still shows the name of its
