@@ -4,6 +4,7 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/LanguageLookup.h"
 #include "tests/kit/CatalogueFixture.h"
+#include "tests/kit/KnownLanguages.h"
 #include "tests/kit/LocaleChild.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScratchFolder.h"
@@ -482,27 +483,6 @@ TEST(LanguageToLcid, SingleLetter)
 
 // ---- One code page for every name ----
 
-std::vector<LCID>* g_enumerated = nullptr;
-
-BOOL CALLBACK CollectLocale(LPWSTR text)
-{
-    g_enumerated->push_back(static_cast<LCID>(wcstoul(text, nullptr, 16)));
-    return TRUE;
-}
-
-// Every language the platform knows, as a "0x" name can give it: the
-// installed locales and the primary languages 1 to 1023.
-std::vector<LCID> KnownLanguages()
-{
-    std::vector<LCID> lcids;
-    g_enumerated = &lcids;
-    EnumSystemLocalesW(CollectLocale, LCID_SUPPORTED);
-    g_enumerated = nullptr;
-    for (LCID id = 1; id <= 0x3FF; ++id)
-        lcids.push_back(id);
-    return lcids;
-}
-
 // Names the platform gives that no lookup of a name can give back, and why.
 struct NameException {
     LCID lcid;
@@ -539,8 +519,9 @@ const char* ExceptionFor(LCID lcid)
 }
 
 // The display name of every known language, as a track named "0x..." shows
-// it, looks up to an identifier of the same primary language: a page that
-// opens on such tracks writes their languages back unchanged.
+// it, looks up to an identifier of the same primary language: a shown name
+// given back as a track's name (in a settings file, a tag or through the
+// control interface) keeps its language.
 TEST(ShownLanguageNames, LookUpToTheirOwnLanguage)
 {
     int names = 0;

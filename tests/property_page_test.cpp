@@ -9,12 +9,14 @@
 #include "tests/kit/DialogTemplate.h"
 #include "tests/kit/ExpectedDialogItems.h"
 #include "tests/kit/HResult.h"
+#include "tests/kit/KnownLanguages.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/RecordedPageTest.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/SwitcherFixture.h"
 
 #include <gtest/gtest.h>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,26 @@ TEST_F(PropertyPage, ApplyAfterAnEditWritesEveryLineAndLeavesThePageClean)
                                         "SetTrackName(2, Arabic)", "SetTrackLCID(2, 1)"}),
               control_->SetterCalls());
     EXPECT_HR(S_FALSE, host_.Page()->IsPageDirty());
+}
+
+// A line that shows the display name of its track's own LCID writes that
+// LCID back, whatever the lookup of the name gives; any other line writes
+// the language its name looks up to.
+TEST_F(PropertyPage, ApplyKeepsTheTrackLcidWhoseNameTheLineShows)
+{
+    const std::string american = LanguageName(0x409);
+    ASSERT_NO_FATAL_FAILURE(Open({{american, 0x409}, {american, 0}, {"Deutsch", 0x40C}}, 0, 0));
+    // Only the default audio language changes, which makes the page dirty.
+    ASSERT_TRUE(host_.EditLanguages([](HWND dialog) {
+        ChooseComboLcid(GetDlgItem(dialog, 1006), 12);
+        ClickButton(dialog, IDOK);
+    }));
+    ASSERT_HR(S_OK, host_.Page()->Apply());
+    // LCID 0 is no language, though the system names the user's for it.
+    EXPECT_EQ((std::vector<std::string>{"SetTrackName(0, " + american + ")", "SetTrackLCID(0, 1033)",
+                                        "SetTrackName(1, " + american + ")", "SetTrackLCID(1, 9)",
+                                        "SetTrackName(2, Deutsch)", "SetTrackLCID(2, 7)"}),
+              control_->SetterCalls());
 }
 
 TEST_F(PropertyPage, ApplyOnACleanPageCallsNoSetter)
@@ -442,8 +464,8 @@ TEST_F(PageOnSwitcher, ApplyRenamesTheTrackAndGivesItTheChosenLanguage)
     EXPECT_EQ("Zulu", std::string(name));
 }
 
-// The page on a switcher whose tracks the file's stream headers named, in
-// languages of several scripts and one track without a language.
+// The page on a switcher whose tracks the source's tags named, each with "0x"
+// and an LCID, which the track shows as that language's display name.
 class PageOnNamedTracks : public CatalogueTest {
 protected:
     void TearDown() override
@@ -457,51 +479,75 @@ protected:
     PropertyPageHost host_;
 };
 
-// Opening the page and giving one track another language changes no other
-// track's language beyond its sublanguage: each shown name looks up to its
-// own primary language, and a track without one keeps 0x3FF, which the tag
-// editor stores as none.
-TEST_F(PageOnNamedTracks, ApplyOfOneNewLanguageKeepsEveryOtherTracksLanguage)
+std::wstring HexText(LCID lcid)
 {
-    const std::vector<WORD> languages = {0x409, 0x407, 0x40C, 0x419, 0x411, 0x408, 0x804, 0x41A, 0x40D, 0};
+    wchar_t text[16];
+    swprintf(text, 16, L"0x%lx", static_cast<unsigned long>(lcid));
+    return text;
+}
+
+// One track for every language the platform has a name for, the variants
+// whose names look up to another language or to none included, and a last
+// track without a language. Opening the page and giving one track another
+// language leaves every other track's LCID exactly as it was.
+TEST_F(PageOnNamedTracks, ApplyOfOneNewLanguageKeepsEveryOtherTracksLcid)
+{
+    std::vector<LCID> languages;
+    std::vector<PublishedTag> tags;
+    for (LCID lcid : KnownLanguages()) {
+        if (DisplayName(lcid).empty())
+            continue;
+        languages.push_back(lcid);
+        tags.push_back(TextTag(L"INFO/IAS" + std::to_wstring(languages.size()), HexText(lcid)));
+    }
+    ASSERT_GT(languages.size(), 100u);
+    // No tag: "Audio Track n", which matches no language.
+    languages.push_back(0x3FF);
+
     ByteFileSourceOptions file;
     file.fileName = L"C:\\qxtest-no-such-folder\\film.avi";
-    file.bytes = MovieBytes(true, 0x407, languages);
+    file.bytes = MovieBytes(false, 0, {0});
     AddFileSource(file);
+    RegisterBagClass();
+    AddPublisher(std::move(tags));
     AddSwitcherAndQueryPins();
     ConnectTracks(static_cast<int>(languages.size()));
     ComRef<ISwitcherControl> control = Control();
     ASSERT_TRUE(control);
-    std::vector<LCID> before;
     for (LONG i = 0; i < static_cast<LONG>(languages.size()); ++i) {
         LCID lcid = 0xDEAD;
         ASSERT_HR(S_OK, control->GetTrackLCID(i, &lcid));
-        // A track without a language is named "Audio Track n", which matches none.
-        WORD language = languages[static_cast<size_t>(i)];
-        ASSERT_EQ(language ? language : 0x3FFu, lcid);
-        before.push_back(lcid);
+        ASSERT_EQ(languages[static_cast<size_t>(i)], lcid) << "track index " << i;
     }
 
     ASSERT_HR(S_OK, host_.Create());
     ASSERT_HR(S_OK, host_.Connect(switcher_.Get()));
     ASSERT_HR(S_OK, host_.Activate());
+    const std::vector<std::string> names = host_.Lines();
+    ASSERT_EQ(languages.size(), names.size());
     const int edited = host_.SelectedLine();
     ASSERT_GE(edited, 0);
-    ASSERT_TRUE(host_.EditLanguages([](HWND dialog) {
-        ChooseComboLcid(GetDlgItem(dialog, 1004), LANG_ITALIAN);
+    const LCID chosen = languages[static_cast<size_t>(edited)] == LANG_ITALIAN ? LANG_GERMAN : LANG_ITALIAN;
+    ASSERT_TRUE(host_.EditLanguages([chosen](HWND dialog) {
+        ChooseComboLcid(GetDlgItem(dialog, 1004), chosen);
         ClickButton(dialog, IDOK);
     }));
     ASSERT_HR(S_OK, host_.Page()->Apply());
 
-    for (LONG i = 0; i < static_cast<LONG>(before.size()); ++i) {
-        SCOPED_TRACE("track index " + std::to_string(i));
+    for (LONG i = 0; i < static_cast<LONG>(languages.size()); ++i) {
+        const size_t line = static_cast<size_t>(i);
         LCID after = 0xDEAD;
         ASSERT_HR(S_OK, control->GetTrackLCID(i, &after));
-        if (i == edited)
-            EXPECT_EQ(static_cast<LCID>(LANG_ITALIAN), after);
-        else
-            EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(before[static_cast<size_t>(i)])),
-                      PRIMARYLANGID(LANGIDFROMLCID(after)));
+        char name[260] = "";
+        ASSERT_HR(S_OK, control->GetTrackName(i, name));
+        if (i == edited) {
+            EXPECT_EQ(chosen, after);
+            EXPECT_EQ(LanguageName(chosen), name);
+        } else {
+            EXPECT_EQ(languages[line], after) << Narrow(HexText(languages[line])) << " '" << names[line]
+                                              << "' came back as " << Narrow(HexText(after));
+            EXPECT_EQ(names[line], name);
+        }
     }
 }
 

@@ -3,12 +3,44 @@
 #include "resources/resource.h"
 #include "ui/ControlText.h"
 #include "ui/TrackLanguageDialog.h"
+#include <cstring>
 
 namespace {
 
 // No filter has more tracks; a control that never stops answering must not
 // keep the page filling its list.
 constexpr LONG MAX_TRACK_LINES = 1001;
+
+// Whether the text is the display name of the language, as a track named
+// "0x..." shows it (first letter made upper case) or as the track language
+// dialog offers it. LCID 0 is no language, though the system would name the
+// user's language for it.
+bool ShowsLanguageName(const char* text, LCID lcid)
+{
+    char shown[TRACK_TEXT_CHARS];
+    if (lcid == 0 || LocaleText(lcid, LOCALE_SLANGUAGE, shown, TRACK_TEXT_CHARS) == 0)
+        return false;
+    // Byte for byte: lstrcmpA compares linguistically.
+    if (strcmp(text, shown) == 0)
+        return true;
+    if (!IsCharLowerA(shown[0]))
+        return false;
+    CharUpperBuffA(shown, 1);
+    return strcmp(text, shown) == 0;
+}
+
+// The LCID Apply writes for a line. A line that still shows the name of its
+// track's own LCID keeps that LCID: the lookup of a display name gives only
+// its primary language, and for some script and regional variants another
+// language or none. Any other line, one the dialog gave a new language
+// among them, writes the language it carries.
+LCID LanguageToWrite(ISwitcherControl* control, LONG line, const char* text, LCID carried)
+{
+    LCID own = 0;
+    if (control->GetTrackLCID(line, &own) == S_OK && ShowsLanguageName(text, own))
+        return own;
+    return carried;
+}
 
 }  // namespace
 
@@ -94,8 +126,10 @@ HRESULT CSwitcherPropertyPage::OnApplyChanges()
     for (LONG i = 0; i < static_cast<LONG>(lines); i++) {
         ReadListLine(list, i, name);
         LCID lcid = static_cast<LCID>(SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        LCID written = LanguageToWrite(m_pControl, i, name, lcid);
         m_pControl->SetTrackName(i, name);
-        m_pControl->SetTrackLCID(i, lcid);
+        m_pControl->SetTrackLCID(i, written);
+        // The default audio language is matched as the page and the dialog show it.
         if (lcid == m_lcidDefault)
             m_pControl->SetDefaultTrack(i + 1);
     }
