@@ -63,6 +63,7 @@ public:
     bool DiscoverSource();
     void LoadInfoTags();
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
+    CInfoTag* InfoTagAt(int position);
 
     // IAMStreamSelect
     STDMETHODIMP Count(DWORD* count) override;
@@ -147,6 +148,12 @@ public:
     LONG m_nReportedStreams = 0;
     CGenericList<CInfoTag> m_InfoTags;
     std::atomic<BOOL> m_bTypeChangePending{FALSE};
+    // Lock order: m_csControl first (a switch holds it while the graph stops
+    // and restarts, so it comes before the graph's locks and the kit's
+    // m_csFilter and m_csReceive). m_csTags guards every append to and walk of
+    // m_InfoTags and, like each pin's name lock, is taken last and never held
+    // while calling out: discovery appends under m_csFilter.
     CCritSec m_csControl;
+    CCritSec m_csTags;
     int m_iInstanceSlot = -1;
 };
