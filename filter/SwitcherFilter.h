@@ -129,7 +129,7 @@ private:
 public:
     // Fields, as the rest of the module reads them.
     CBaseDispatch m_Dispatch;
-    BOOL m_bStreamingStarted = FALSE;
+    std::atomic<BOOL> m_bStreamingStarted{FALSE};
     LONG m_iDefaultTrack = -1;
     BOOL m_bTracksChanged = FALSE;
     CSwitcherInputPin* m_pFirstInput = nullptr;
