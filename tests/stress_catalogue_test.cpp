@@ -10,18 +10,9 @@
 #include "include/ISwitcherControl.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/FreeRunningGraph.h"
-#include "tests/kit/HResult.h"
-#include "tests/kit/MediaTypes.h"
-#include "tests/kit/ModuleUnderTest.h"
-#include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/SavePromptWatch.h"
-#include "tests/kit/ScopedCom.h"
-#include "tests/kit/SwitcherIds.h"
-#include "tests/kit/TestGraph.h"
-#include "tests/kit/TestSource.h"
+#include "tests/kit/SwitcherFixture.h"
 #include "tests/kit/ToneMovie.h"
-#include "Unknown.h"
 
 #include <algorithm>
 #include <atomic>
@@ -113,60 +104,43 @@ private:
 
 // Two PCM tracks from the tests' own source into the switcher and a recording
 // sink, in Wine's filter graph without a clock.
-class CatalogueUnderLoad : public ::testing::Test {
+class CatalogueUnderLoad : public SwitcherTest {
 protected:
     void SetUp() override
     {
-        ASSERT_HR(S_OK, com_.Result());
-        module_ = &ModuleUnderTest::Instance();
-        ASSERT_TRUE(module_->Loaded());
-        HRESULT hr = E_FAIL;
-        switcher_ = module_->CreateSwitcher(&hr);
-        ASSERT_HR(S_OK, hr);
+        SwitcherTest::SetUp();
+        if (HasFatalFailure())
+            return;
         select_ = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
         control_ = switcher_.As<ISwitcherControl>(kIidSwitcherControl);
         content_ = switcher_.As<IAMMediaContent>(IID_IAMMediaContent);
         ASSERT_TRUE(select_ && control_ && content_);
-        source_ = TestSource::Create({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
-        sink_ = RecordingSink::Create(AcceptsPcm());
-        ASSERT_TRUE(source_ && sink_);
-        ASSERT_HR(S_OK, graph_.Create());
-        ASSERT_HR(S_OK, graph_.Add(source_.Get(), L"Source"));
-        ASSERT_HR(S_OK, graph_.Add(switcher_.Get(), L"Switcher"));
-        ASSERT_HR(S_OK, graph_.Add(sink_.Get(), L"Sink"));
-        inputs_[0] = PinAt(switcher_.Get(), 0);
-        ASSERT_TRUE(inputs_[0]);
-        ASSERT_HR(S_OK, graph_.Connect(source_->PinRef(0).Get(), inputs_[0].Get()));
-        inputs_[1] = LastPin(switcher_.Get());
-        ASSERT_TRUE(inputs_[1]);
-        ASSERT_HR(S_OK, graph_.Connect(source_->PinRef(1).Get(), inputs_[1].Get()));
-        ASSERT_HR(S_OK, graph_.Connect(FindPinById(switcher_.Get(), L"Output").Get(), sink_->InputRef().Get()));
-        ASSERT_HR(S_OK, RemoveClock(graph_.Builder()));
+        source_ = AddSource({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
+        RecordingSink* sink = AddSink();
+        ASSERT_TRUE(source_ && sink);
+        ASSERT_HR(S_OK, AddSwitcherToGraph());
+        ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));
+        ASSERT_HR(S_OK, ConnectToFreeInput(source_, 1));
+        ASSERT_HR(S_OK, ConnectOutput(sink));
+        ASSERT_HR(S_OK, RemoveClock(Graph().Builder()));
+        inputs_[0] = SwitcherPin(0);
+        inputs_[1] = SwitcherPin(2);
+        ASSERT_TRUE(inputs_[0] && inputs_[1]);
         DWORD count = 0;
         ASSERT_HR(S_OK, select_->Count(&count));
         ASSERT_EQ(2u, count);
     }
     void TearDown() override
     {
-        graph_.Stop();
         inputs_[0].Reset();
         inputs_[1].Reset();
         select_.Reset();
         control_.Reset();
         content_.Reset();
-        graph_.Release();
-        source_.Reset();
-        sink_.Reset();
-        if (switcher_) {
-            EXPECT_EQ(0u, switcher_.ReleaseAndCount()) << "the switcher outlived its graph";
-        }
-        EXPECT_EQ(0, CUnknown::ActiveObjects()) << "test filters still alive";
-        if (module_) {
-            EXPECT_HR(S_OK, module_->CanUnloadNow());
-        }
+        SwitcherTest::TearDown();
     }
 
-    // Pushes a sample on each track in turn, as a splitter's threads do; what
+    // A sample on each track in turn, as a splitter's threads send them; what
     // the switcher answers is its business.
     void PushOnBothTracks()
     {
@@ -176,17 +150,12 @@ protected:
         Sleep(1);
     }
 
-    ScopedCom com_;
     SavePromptWatch savePrompt_;  // renamed tracks make the switcher ask when it leaves the graph
-    ModuleUnderTest* module_ = nullptr;
-    ComRef<IBaseFilter> switcher_;
     ComRef<IAMStreamSelect> select_;
     ComRef<ISwitcherControl> control_;
     ComRef<IAMMediaContent> content_;
-    ComRef<TestSource> source_;
-    ComRef<RecordingSink> sink_;
+    TestSource* source_ = nullptr;
     ComRef<IPin> inputs_[2];
-    TestGraph graph_;
 };
 
 TEST_F(CatalogueUnderLoad, TracksRenamedWhileOtherThreadsReadPinsIdsEntriesAndFindPinReadOnlyWholeNames)
@@ -298,13 +267,13 @@ protected:
         ASSERT_HR(S_OK, load->Load(movie_.Path().c_str(), nullptr));
         ASSERT_HR(S_OK, CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          splitter_.PutVoid()));
-        ASSERT_HR(S_OK, graph_.Add(reader_.Get(), L"Reader"));
-        ASSERT_HR(S_OK, graph_.Add(splitter_.Get(), L"AVI Splitter"));
-        ASSERT_HR(S_OK, graph_.Connect(PinAt(reader_.Get(), 0).Get(), PinAt(splitter_.Get(), 0).Get()));
+        ASSERT_HR(S_OK, Graph().Add(reader_.Get(), L"Reader"));
+        ASSERT_HR(S_OK, Graph().Add(splitter_.Get(), L"AVI Splitter"));
+        ASSERT_HR(S_OK, Graph().Connect(PinAt(reader_.Get(), 0).Get(), PinAt(splitter_.Get(), 0).Get()));
     }
     void TearDown() override
     {
-        graph_.Stop();
+        Graph().Stop();
         reader_.Reset();
         splitter_.Reset();
         CatalogueUnderLoad::TearDown();
@@ -378,7 +347,7 @@ TEST_P(FirstDiscoveryUnderLoad, WhileTracksSwitchAndTheControlInterfaceIsReadNot
         };
         for (const auto& step : steps) {
             watchdog.Step(step.first);
-            EXPECT_HR(S_OK, (graph_.*step.second)()) << step.first;
+            EXPECT_HR(S_OK, (Graph().*step.second)()) << step.first;
         }
         watchdog.Step("joining the other threads");
         others.Stop();
