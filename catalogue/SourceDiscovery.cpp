@@ -9,15 +9,17 @@ namespace {
 // The stream headers of an AVI file lie within its first bytes.
 const LONG kHeaderBytes = 4096;
 
-// Appends under m_csControl: getters on other threads walk the list under it.
-// A record that cannot be made is left out.
+// Appends under the tag lock: readers on other threads walk the list under it.
+// Not under m_csControl, which a switch holds while it waits for the graph,
+// since discovery runs under the filter lock. A record that cannot be made is
+// left out.
 void AppendInfoTag(CSwitcherFilter* filter, const OLECHAR* name, UINT nameLength, const OLECHAR* value,
                    UINT valueLength)
 {
     CInfoTag* tag = CInfoTag::Create(name, nameLength, value, valueLength);
     if (!tag)
         return;
-    CAutoLock lock(&filter->m_csControl);
+    CAutoLock lock(&filter->m_csTags);
     if (!filter->m_InfoTags.AddTail(tag))
         delete tag;
 }
@@ -225,6 +227,8 @@ HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)
 {
     if (!name)
         return E_POINTER;
+    // An append may grow the list's storage under a walk that is not locked.
+    CAutoLock lock(&m_csTags);
     for (CInfoTag* tag : m_InfoTags) {
         if (wcscmp(tag->bstrName, name) != 0)
             continue;
@@ -241,4 +245,12 @@ HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)
         return S_OK;
     }
     return VFW_E_NOT_FOUND;
+}
+
+// Records are never removed or changed while the filter lives, so one handed
+// out stays valid after the lock is left.
+CInfoTag* CSwitcherFilter::InfoTagAt(int position)
+{
+    CAutoLock lock(&m_csTags);
+    return m_InfoTags.Get(position);
 }

@@ -118,7 +118,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
     }
     WCHAR* copy = nullptr;
     if (name) {
-        copy = TaskCopy(isMute ? MUTE_NAME : pin->Name());
+        copy = isMute ? TaskCopy(MUTE_NAME) : pin->TaskCopyOfName();
         if (!copy) {
             DeleteMediaType(type);
             return E_OUTOFMEMORY;

@@ -63,6 +63,7 @@ public:
     bool DiscoverSource();
     void LoadInfoTags();
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
+    CInfoTag* InfoTagAt(int position);
 
     // IAMStreamSelect
     STDMETHODIMP Count(DWORD* count) override;
@@ -128,7 +129,7 @@ private:
 public:
     // Fields, as the rest of the module reads them.
     CBaseDispatch m_Dispatch;
-    BOOL m_bStreamingStarted = FALSE;
+    std::atomic<BOOL> m_bStreamingStarted{FALSE};
     LONG m_iDefaultTrack = -1;
     BOOL m_bTracksChanged = FALSE;
     CSwitcherInputPin* m_pFirstInput = nullptr;
@@ -146,6 +147,12 @@ public:
     LONG m_nReportedStreams = 0;
     CGenericList<CInfoTag> m_InfoTags;
     std::atomic<BOOL> m_bTypeChangePending{FALSE};
+    // Lock order: m_csControl first (a switch holds it while the graph stops
+    // and restarts, so it comes before the graph's locks and the kit's
+    // m_csFilter and m_csReceive). m_csTags guards every append to and walk of
+    // m_InfoTags and, like each pin's name lock, is taken last and never held
+    // while calling out: discovery appends under m_csFilter.
     CCritSec m_csControl;
+    CCritSec m_csTags;
     int m_iInstanceSlot = -1;
 };

@@ -16,7 +16,8 @@ public:
     // Renames the track: the pin name and its ANSI form, cut to fit the buffer.
     void SetTrackName(const char* name);
 
-    char m_szTrackName[TEXT_CHARS];
+    // Zeroed whole: a reader racing a rename still finds a terminator in it.
+    char m_szTrackName[TEXT_CHARS] = {};
     volatile LCID m_lcid;
     // This input's stream has ended since streaming started or it last flushed.
     std::atomic<bool> m_bEnded{false};

@@ -19,9 +19,10 @@ STDMETHODIMP CSwitcherFilter::Save(IMediaPropertyBag* bag, BOOL, BOOL)
     if (!bag)
         return E_POINTER;
     CAutoLock lock(&m_csControl);
-    if (m_InfoTags.GetCount() == 0)
+    if (!InfoTagAt(0))
         return E_NOTIMPL;
-    for (CInfoTag* tag : m_InfoTags) {
+    // One record at a time: the tag lock is not held while the bag is called.
+    for (int i = 0; CInfoTag* tag = InfoTagAt(i); i++) {
         VARIANT value;
         VariantInit(&value);
         value.vt = VT_BSTR;

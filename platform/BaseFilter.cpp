@@ -164,7 +164,7 @@ STDMETHODIMP CBaseFilter::FindPin(LPCWSTR id, IPin** ppPin)
     int count = GetPinCount();
     for (int i = 0; i < count; i++) {
         CBasePin* pin = GetPin(i);
-        if (pin && pin->Name() && wcscmp(pin->Name(), id) == 0) {
+        if (pin && pin->NameIs(id)) {
             *ppPin = pin;
             pin->AddRef();
             return S_OK;

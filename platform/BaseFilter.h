@@ -2,6 +2,7 @@
 #include "CritSec.h"
 #include "Unknown.h"
 #include "DShow.h"
+#include <atomic>
 
 class CBasePin;
 struct AMOVIESETUP_FILTER_REC;
@@ -51,7 +52,7 @@ public:
     HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
 
 protected:
-    volatile FILTER_STATE m_State = State_Stopped;
+    std::atomic<FILTER_STATE> m_State{State_Stopped};  // read by streaming threads
     IReferenceClock* m_pClock = nullptr;
     REFERENCE_TIME m_tStart = 0;
     CLSID m_clsid;

@@ -1,5 +1,6 @@
 #pragma once
 #include "BasePin.h"
+#include <atomic>
 
 // An input pin that takes samples through IMemInputPin: it keeps the allocator it is
 // notified of, the flushing and run-time error states, and the last sample's properties.
@@ -40,8 +41,9 @@ protected:
     bool ReadPlainSampleProps(IMediaSample* sample);
 
     IMemAllocator* m_pAllocator = nullptr;
-    volatile BOOL m_bReadOnly = FALSE;
-    volatile BOOL m_bFlushing = FALSE;
-    volatile BOOL m_bRunTimeError = FALSE;
+    // Read by the streaming thread while control threads change them.
+    std::atomic<BOOL> m_bReadOnly{FALSE};
+    std::atomic<BOOL> m_bFlushing{FALSE};
+    std::atomic<BOOL> m_bRunTimeError{FALSE};
     AM_SAMPLE2_PROPERTIES m_SampleProps = {};
 };

@@ -28,9 +28,31 @@ bool CBasePin::SetName(LPCWSTR name)
     if (!copy)
         return false;
     wcscpy(copy, name);
-    delete[] m_pName;
-    m_pName = copy;
+    WCHAR* old;
+    {
+        CAutoLock lock(&m_csName);
+        old = m_pName;
+        m_pName = copy;
+    }
+    delete[] old;
     return true;
+}
+
+bool CBasePin::NameIs(LPCWSTR name) const
+{
+    CAutoLock lock(&m_csName);
+    return m_pName && name && wcscmp(m_pName, name) == 0;
+}
+
+LPWSTR CBasePin::TaskCopyOfName() const
+{
+    CAutoLock lock(&m_csName);
+    LPCWSTR name = m_pName ? m_pName : L"";
+    size_t bytes = (wcslen(name) + 1) * sizeof(WCHAR);
+    LPWSTR copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (copy)
+        memcpy(copy, name, bytes);
+    return copy;
 }
 
 STDMETHODIMP CBasePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -229,7 +251,10 @@ STDMETHODIMP CBasePin::QueryPinInfo(PIN_INFO* info)
         return E_POINTER;
     info->pFilter = m_pFilter;
     m_pFilter->AddRef();
-    lstrcpynW(info->achName, m_pName ? m_pName : L"", MAX_PIN_NAME);
+    {
+        CAutoLock lock(&m_csName);
+        lstrcpynW(info->achName, m_pName ? m_pName : L"", MAX_PIN_NAME);
+    }
     info->dir = m_dir;
     return S_OK;
 }
@@ -246,13 +271,8 @@ STDMETHODIMP CBasePin::QueryId(LPWSTR* id)
 {
     if (!id)
         return E_POINTER;
-    LPCWSTR name = m_pName ? m_pName : L"";
-    size_t bytes = (wcslen(name) + 1) * sizeof(WCHAR);
-    *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (!*id)
-        return E_OUTOFMEMORY;
-    memcpy(*id, name, bytes);
-    return S_OK;
+    *id = TaskCopyOfName();
+    return *id ? S_OK : E_OUTOFMEMORY;
 }
 
 STDMETHODIMP CBasePin::QueryAccept(const AM_MEDIA_TYPE* pmt)

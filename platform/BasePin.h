@@ -53,7 +53,10 @@ public:
     bool IsConnected() const { return m_Connected != nullptr; }
     IPin* GetConnected() const { return m_Connected; }
     bool IsStopped() const;
-    LPCWSTR Name() const { return m_pName; }
+    // The name is read only through these: a rename may come on another thread
+    // (a property page's Apply while a player reads the pins).
+    bool NameIs(LPCWSTR name) const;
+    LPWSTR TaskCopyOfName() const;  // for the caller to free with CoTaskMemFree
     const CMediaType& CurrentMediaType() const { return m_mt; }
     CBaseFilter* Filter() const { return m_pFilter; }
     // Replaces the pin's name, which is also its identifier. False when out of memory.
@@ -68,7 +71,10 @@ protected:
     HRESULT TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types);
     HRESULT AgreeMediaType(IPin* receivePin, const CMediaType* partial);
 
+    // Guarded by m_csName, a lock of its own that is held only while the name
+    // is copied or swapped, never while calling out.
     WCHAR* m_pName = nullptr;
+    mutable CCritSec m_csName;
     IPin* m_Connected = nullptr;
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
