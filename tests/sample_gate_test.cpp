@@ -409,14 +409,24 @@ TEST_F(GateWithDefaultTrack, FirstInputFlushingHoldsBackTheActiveTrack)
     ASSERT_HR(S_OK, source_->EndFlush(1));
 }
 
-TEST_F(GateWithDefaultTrack, MuteStartLetsOnePrimingSampleThrough)
+// Three tracks and a default of 4: the default input is the free input, which
+// is the mute input from the first start on. The graph runs.
+class MutedGate : public GateWithDefaultTrack {
+protected:
+    void SetUp() override
+    {
+        GateWithDefaultTrack::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
+        if (!catalogueReady_)
+            GTEST_SKIP() << "the default track from the settings file is not in place yet";
+        ASSERT_HR(S_OK, Graph().Run());
+    }
+};
+
+TEST_F(MutedGate, MuteStartLetsOnePrimingSampleThrough)
 {
-    // Three tracks and a default of 4: the default input is the free input,
-    // which becomes the mute input at the first start.
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->Push(0, Sample({7, 8, 9, 10}, 5000, 6000)));
     for (int n = 1; n < 3; n++) {
         EXPECT_HR(E_NOINTERFACE, PushMarked(0, n));
@@ -444,12 +454,8 @@ TEST_F(GateWithDefaultTrack, MuteStartLetsOnePrimingSampleThrough)
 
 // With the mute input active no track plays to its end, so the end comes when
 // every connected track has ended.
-TEST_F(GateWithDefaultTrack, MutedEndOfStreamWaitsForEveryTrack)
+TEST_F(MutedGate, MutedEndOfStreamWaitsForEveryTrack)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->EndOfStream(0));
     EXPECT_HR(S_OK, source_->EndOfStream(2));
     EXPECT_EQ(0, sink_->EndOfStreamCount());
@@ -459,21 +465,13 @@ TEST_F(GateWithDefaultTrack, MutedEndOfStreamWaitsForEveryTrack)
 
 // A flush or a restart begins the streams again: every track is to end anew
 // before the muted output ends, however many had ended before.
-TEST_F(GateWithDefaultTrack, MutedEndOfStreamCountsTheTracksAfreshAfterAFlushAndARestart)
+TEST_F(MutedGate, MutedEndOfStreamCountsTheTracksAfreshAfterAFlushAndARestart)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     for (int pin : {0, 1, 2})
         EXPECT_HR(S_OK, source_->EndOfStream(pin));
     EXPECT_EQ(1, sink_->EndOfStreamCount());
 
-    // A seek flushes every track.
-    for (int pin : {0, 1, 2})
-        ASSERT_HR(S_OK, source_->BeginFlush(pin));
-    for (int pin : {0, 1, 2})
-        ASSERT_HR(S_OK, source_->EndFlush(pin));
+    source_->FlushAll();  // as a seek flushes every track
     EXPECT_HR(S_OK, source_->EndOfStream(0));
     EXPECT_HR(S_OK, source_->EndOfStream(1));
     EXPECT_EQ(1, sink_->EndOfStreamCount()) << "ended before the third track did, after a flush";
@@ -491,18 +489,11 @@ TEST_F(GateWithDefaultTrack, MutedEndOfStreamCountsTheTracksAfreshAfterAFlushAnd
 
 // A flush empties the renderer, which then waits for a sample again to finish
 // a pause: while muted, the first input's next sample primes it once more.
-TEST_F(GateWithDefaultTrack, MutedFlushPrimesTheRendererAgain)
+TEST_F(MutedGate, MutedFlushPrimesTheRendererAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, PushMarked(0, 0));
     EXPECT_HR(E_NOINTERFACE, PushMarked(0, 1));
-    for (int pin : {1, 0, 2})
-        ASSERT_HR(S_OK, source_->BeginFlush(pin));
-    for (int pin : {1, 0, 2})
-        ASSERT_HR(S_OK, source_->EndFlush(pin));
+    source_->FlushAll();
     EXPECT_HR(E_NOINTERFACE, PushMarked(1, 2));
     EXPECT_HR(S_OK, PushMarked(0, 3));
     EXPECT_HR(E_NOINTERFACE, PushMarked(0, 4));

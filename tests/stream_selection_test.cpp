@@ -3,7 +3,7 @@
 // does to the graph, seen on Wine's filter graph and, for the order of the
 // calls and the graphs Wine cannot play, on a scripted graph.
 #include "include/ISwitcherControl.h"
-#include "tests/kit/PrerollSink.h"
+#include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScriptedGraph.h"
 #include "tests/kit/SubtitleStandIn.h"
@@ -441,12 +441,13 @@ TEST_F(StreamSelection, ASeekWhileMutedAndPausedEndsPaused)
     TestSourceOptions options;
     options.flushesOnSeek = true;
     source_ = AddSource({stereo44_, mono48_}, options);
-    ComRef<PrerollSink> renderer = PrerollSink::Create();
-    sink_ = AddSink(ComRef<RecordingSink>::Share(renderer.Get()));
-    ASSERT_TRUE(source_ && sink_);
+    ComRef<CapturingRenderer> renderer = CapturingRenderer::Create(AcceptsPcm());
+    ASSERT_TRUE(source_ && renderer);
+    ASSERT_HR(S_OK, Graph().Add(renderer.Get(), L"Renderer"));
     ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));
     ASSERT_HR(S_OK, ConnectToFreeInput(source_, 1));
-    ASSERT_HR(S_OK, ConnectOutput(sink_));
+    ASSERT_HR(S_OK, Graph().Connect(Output().Get(), renderer->InputRef().Get()));
+    RecordingSinkPin* sink = renderer->Input();
     ASSERT_EQ(2u, Reported(select_.Get()));
     ComRef<IGraphBuilder> graph = ComRef<IGraphBuilder>::Share(Graph().Builder());
     ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
@@ -464,11 +465,11 @@ TEST_F(StreamSelection, ASeekWhileMutedAndPausedEndsPaused)
     EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
     ASSERT_HR(S_OK, control->GetState(1000, &state)) << "muted, the pause never completed";
 
-    const int flushes = sink_->BeginFlushCount();
+    const int flushes = sink->BeginFlushCount();
     LONGLONG position = 20000000;
     ASSERT_HR(S_OK, seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
                                           AM_SEEKING_NoPositioning));
-    ASSERT_GT(sink_->BeginFlushCount(), flushes) << "the seek did not flush the renderer";
+    ASSERT_GT(sink->BeginFlushCount(), flushes) << "the seek did not flush the renderer";
     EXPECT_HR(VFW_S_STATE_INTERMEDIATE, control->GetState(0, &state));
     EXPECT_HR(E_NOINTERFACE, source_->Push(1, bytes.data(), 400, 0, 10000));
     EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
@@ -476,7 +477,7 @@ TEST_F(StreamSelection, ASeekWhileMutedAndPausedEndsPaused)
     EXPECT_EQ(State_Paused, state);
     EXPECT_HR(E_NOINTERFACE, source_->Push(0, bytes.data(), 400, 10000, 20000));
 
-    std::vector<ReceivedSample> samples = sink_->Samples();
+    std::vector<ReceivedSample> samples = sink->Samples();
     ASSERT_EQ(3u, samples.size());
     for (size_t i = 1; i < samples.size(); i++) {
         EXPECT_EQ(1u, samples[i].bytes.size());

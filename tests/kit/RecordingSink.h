@@ -32,14 +32,10 @@ public:
     int EndFlushCount() const { return m_pin->EndFlushCount(); }
     int ArrivalsWhileFlushing() const { return m_pin->ArrivalsWhileFlushing(); }
 
-protected:
+private:
     RecordingSink();
-    // A sink that does more than record makes its own pin.
-    void SetPin(std::unique_ptr<RecordingSinkPin> pin) { m_pin = std::move(pin); }
 
     CCritSec m_lock;
-
-private:
     std::unique_ptr<RecordingSinkPin> m_pin;
 };
 

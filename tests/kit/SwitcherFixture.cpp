@@ -68,22 +68,13 @@ TestSource* SwitcherTest::AddSource(const std::vector<CMediaType>& pinTypes, con
 RecordingSink* SwitcherTest::AddSink(TypeFilter accepts, bool inGraph)
 {
     ComRef<RecordingSink> sink = RecordingSink::Create(std::move(accepts));
-    if (inGraph)
-        return AddSink(sink);
     EXPECT_TRUE(sink);
     if (!sink)
         return nullptr;
-    sinks_.push_back(sink);
-    return sink.Get();
-}
-
-RecordingSink* SwitcherTest::AddSink(ComRef<RecordingSink> sink)
-{
-    EXPECT_TRUE(sink);
-    if (!sink)
-        return nullptr;
-    std::wstring name = L"Sink " + std::to_wstring(sinks_.size() + 1);
-    EXPECT_HR(S_OK, Graph().Add(sink.Get(), name.c_str()));
+    if (inGraph) {
+        std::wstring name = L"Sink " + std::to_wstring(sinks_.size() + 1);
+        EXPECT_HR(S_OK, Graph().Add(sink.Get(), name.c_str()));
+    }
     sinks_.push_back(sink);
     return sink.Get();
 }

@@ -32,8 +32,6 @@ protected:
     TestSource* AddSource(const std::vector<CMediaType>& pinTypes, const TestSourceOptions& options = {},
                           bool inGraph = true);
     RecordingSink* AddSink(TypeFilter accepts = AcceptsPcm(), bool inGraph = true);
-    // A sink made elsewhere (a kind of recording sink), added to the graph.
-    RecordingSink* AddSink(ComRef<RecordingSink> sink);
 
     ComRef<IPin> SwitcherPin(int index) { return PinAt(switcher_.Get(), index); }
     ComRef<IPin> Output() { return FindPinById(switcher_.Get(), L"Output"); }
