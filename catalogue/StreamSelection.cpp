@@ -105,7 +105,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
     CSwitcherInputPin* pin = index == 0 ? m_pFirstInput : GetExtraInput(index - 1);
     if (!pin)
         return S_FALSE;
-    const bool isMute = pin == m_pMuteInput.load();
+    const bool isMute = pin == MuteInput();
 
     // Allocations first, so that a failure leaves every output as it was.
     AM_MEDIA_TYPE* type = nullptr;
@@ -202,7 +202,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     // With the graph stopped no sample is in the gate.
     if (target) {
         m_pActiveInput.store(target);
-        m_bPrimePending.store(target == m_pMuteInput.load() ? TRUE : FALSE);
+        m_bPrimePending.store(target == MuteInput() ? TRUE : FALSE);
     }
     seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     seeking->Release();

@@ -6,8 +6,8 @@
 HRESULT CSwitcherFilter::GateReceive(CSwitcherInputPin* pin, IMediaSample* sample)
 {
     CSwitcherInputPin* active = m_pActiveInput.load(std::memory_order_acquire);
-    if (pin == m_pFirstInput && active == m_pMuteInput.load(std::memory_order_relaxed) &&
-        m_bPrimePending.load(std::memory_order_relaxed)) {
+    if (pin == m_pFirstInput && m_bPrimePending.load(std::memory_order_relaxed) &&
+        active == m_pMuteInput.load(std::memory_order_relaxed)) {
         if (!sample)
             return E_POINTER;
         // One byte at time zero lets the renderer start its clock while nothing plays.
@@ -71,22 +71,42 @@ HRESULT CSwitcherFilter::OnInputEnded(CSwitcherInputPin* pin)
     return EndOfStream();
 }
 
+// A flush empties the renderer: a track's end is to come again, and while no
+// track plays the renderer needs a priming sample again to finish a pause.
+void CSwitcherFilter::OnInputFlushed(CSwitcherInputPin* pin)
+{
+    pin->m_bEnded.store(false);
+    CSwitcherInputPin* mute = MuteInput();
+    if (mute && m_pActiveInput.load() == mute)
+        m_bPrimePending.store(TRUE);
+}
+
+// The free input stands for "no track" once the graph has streamed. It is
+// whichever input is free now: an input that was free at the first start and
+// has been connected since is a track like any other.
+CSwitcherInputPin* CSwitcherFilter::MuteInput() const
+{
+    if (!m_bStreamingStarted)
+        return nullptr;
+    CSwitcherInputPin* last = m_ExtraInputs.GetTail();
+    return last && !last->IsConnected() ? last : nullptr;
+}
+
 HRESULT CSwitcherFilter::StartStreaming()
 {
     m_pFirstInput->m_bEnded.store(false);
     for (CSwitcherInputPin* extra : m_ExtraInputs)
         extra->m_bEnded.store(false);
 
-    if (!m_pMuteInput.load(std::memory_order_relaxed))
-        m_pMuteInput.store(m_ExtraInputs.GetTail(), std::memory_order_relaxed);
-    // Whenever a start finds no track to play, the renderer needs its one sample:
-    // at the first start that is a default beyond the tracks, later also a switch
-    // to the mute input, which restarts the graph through here.
-    m_bPrimePending.store(m_pActiveInput.load(std::memory_order_relaxed) == m_pMuteInput.load(std::memory_order_relaxed)
-                              ? TRUE
-                              : FALSE,
-                          std::memory_order_relaxed);
     m_bStreamingStarted = TRUE;
+    // Connections change only while stopped, so the gate's copy holds until the next start.
+    m_pMuteInput.store(MuteInput(), std::memory_order_relaxed);
+    // Whenever a start finds no track to play, the renderer needs its one sample:
+    // a default beyond the tracks, or a switch to the mute input, which restarts
+    // the graph through here.
+    CSwitcherInputPin* active = m_pActiveInput.load(std::memory_order_relaxed);
+    m_bPrimePending.store(active && active == m_pMuteInput.load(std::memory_order_relaxed) ? TRUE : FALSE,
+                          std::memory_order_relaxed);
     return S_OK;
 }
 

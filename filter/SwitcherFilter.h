@@ -47,6 +47,9 @@ public:
     HRESULT GateReceive(CSwitcherInputPin* pin, IMediaSample* sample);
     HRESULT ReceiveAsFirstInput(IMediaSample* sample);
     HRESULT OnInputEnded(CSwitcherInputPin* pin);
+    void OnInputFlushed(CSwitcherInputPin* pin);
+    // The input that silences the output when enabled: the free input, once streaming has started.
+    CSwitcherInputPin* MuteInput() const;
 
     // Extra inputs, in creation order; the last one is normally the free input.
     void DeleteExtraInputs();
@@ -136,6 +139,7 @@ public:
     // The gate reads these on every streaming thread without a lock.
     std::atomic<CSwitcherInputPin*> m_pActiveInput{nullptr};
     CSwitcherInputPin* m_pDefaultInput = nullptr;
+    // MuteInput() as it was at the last start, for the gate.
     std::atomic<CSwitcherInputPin*> m_pMuteInput{nullptr};
     std::atomic<BOOL> m_bPrimePending{FALSE};
     int m_nExtraInputs = 0;

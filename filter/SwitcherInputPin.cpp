@@ -46,7 +46,9 @@ STDMETHODIMP CSwitcherInputPin::EndOfStream()
 
 STDMETHODIMP CSwitcherInputPin::EndFlush()
 {
-    m_bEnded.store(false);
+    // Under the pin lock, as connections change under it.
+    CAutoLock lock(m_pLock);
+    m_pSwitcher->OnInputFlushed(this);
     return CTransInPlaceInputPin::EndFlush();
 }
 

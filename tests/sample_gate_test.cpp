@@ -2,8 +2,12 @@
 // are refused untouched; the first delivered sample announces the active
 // input's type; stream events of every input pass; the first input's state
 // governs every accepted sample; the priming sample of a mute start.
+#include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/SourceSettings.h"
 #include "tests/kit/SwitcherFixture.h"
+
+#include <chrono>
+#include <future>
 
 namespace qxtest {
 namespace {
@@ -187,11 +191,15 @@ INSTANTIATE_TEST_SUITE_P(Switcher, GateStreamEvents, ::testing::ValuesIn(kEveryI
 // Upstream tracks end at their own pace (a splitter that streams each track on
 // its own thread runs refused ones to their end at once): the renderer hears of
 // the end when the track it plays ends, not when a refused one does.
-TEST_F(Gate, EndOfStreamOfTheActiveTrackReachesTheOutput)
+TEST_F(Gate, EndOfStreamOfTheActiveTrackReachesTheOutputOnce)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
     ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_EQ(1, sink_->EndOfStreamCount());
+    // Refused tracks that end later add nothing: every track has ended by then.
+    EXPECT_HR(S_OK, source_->EndOfStream(1));
+    EXPECT_HR(S_OK, source_->EndOfStream(2));
     EXPECT_EQ(1, sink_->EndOfStreamCount());
 }
 
@@ -401,14 +409,24 @@ TEST_F(GateWithDefaultTrack, FirstInputFlushingHoldsBackTheActiveTrack)
     ASSERT_HR(S_OK, source_->EndFlush(1));
 }
 
-TEST_F(GateWithDefaultTrack, MuteStartLetsOnePrimingSampleThrough)
+// Three tracks and a default of 4: the default input is the free input, which
+// is the mute input from the first start on. The graph runs.
+class MutedGate : public GateWithDefaultTrack {
+protected:
+    void SetUp() override
+    {
+        GateWithDefaultTrack::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
+        if (!catalogueReady_)
+            GTEST_SKIP() << "the default track from the settings file is not in place yet";
+        ASSERT_HR(S_OK, Graph().Run());
+    }
+};
+
+TEST_F(MutedGate, MuteStartLetsOnePrimingSampleThrough)
 {
-    // Three tracks and a default of 4: the default input is the free input,
-    // which becomes the mute input at the first start.
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->Push(0, Sample({7, 8, 9, 10}, 5000, 6000)));
     for (int n = 1; n < 3; n++) {
         EXPECT_HR(E_NOINTERFACE, PushMarked(0, n));
@@ -436,17 +454,116 @@ TEST_F(GateWithDefaultTrack, MuteStartLetsOnePrimingSampleThrough)
 
 // With the mute input active no track plays to its end, so the end comes when
 // every connected track has ended.
-TEST_F(GateWithDefaultTrack, MutedEndOfStreamWaitsForEveryTrack)
+TEST_F(MutedGate, MutedEndOfStreamWaitsForEveryTrack)
 {
-    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("4"));
-    if (!catalogueReady_)
-        GTEST_SKIP() << "the default track from the settings file is not in place yet";
-    ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->EndOfStream(0));
     EXPECT_HR(S_OK, source_->EndOfStream(2));
     EXPECT_EQ(0, sink_->EndOfStreamCount());
     EXPECT_HR(S_OK, source_->EndOfStream(1));
     EXPECT_EQ(1, sink_->EndOfStreamCount());
+}
+
+// A flush or a restart begins the streams again: every track is to end anew
+// before the muted output ends, however many had ended before.
+TEST_F(MutedGate, MutedEndOfStreamCountsTheTracksAfreshAfterAFlushAndARestart)
+{
+    for (int pin : {0, 1, 2})
+        EXPECT_HR(S_OK, source_->EndOfStream(pin));
+    EXPECT_EQ(1, sink_->EndOfStreamCount());
+
+    source_->FlushAll();  // as a seek flushes every track
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_HR(S_OK, source_->EndOfStream(1));
+    EXPECT_EQ(1, sink_->EndOfStreamCount()) << "ended before the third track did, after a flush";
+    EXPECT_HR(S_OK, source_->EndOfStream(2));
+    EXPECT_EQ(2, sink_->EndOfStreamCount());
+
+    ASSERT_HR(S_OK, Graph().Stop());
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, source_->EndOfStream(2));
+    EXPECT_HR(S_OK, source_->EndOfStream(1));
+    EXPECT_EQ(2, sink_->EndOfStreamCount()) << "ended before the first track did, after a restart";
+    EXPECT_HR(S_OK, source_->EndOfStream(0));
+    EXPECT_EQ(3, sink_->EndOfStreamCount());
+}
+
+// A flush empties the renderer, which then waits for a sample again to finish
+// a pause: while muted, the first input's next sample primes it once more.
+TEST_F(MutedGate, MutedFlushPrimesTheRendererAgain)
+{
+    EXPECT_HR(S_OK, PushMarked(0, 0));
+    EXPECT_HR(E_NOINTERFACE, PushMarked(0, 1));
+    source_->FlushAll();
+    EXPECT_HR(E_NOINTERFACE, PushMarked(1, 2));
+    EXPECT_HR(S_OK, PushMarked(0, 3));
+    EXPECT_HR(E_NOINTERFACE, PushMarked(0, 4));
+    std::vector<ReceivedSample> got = sink_->Samples();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(std::vector<BYTE>({Marked(0, 3)[0]}), got[1].bytes);
+    EXPECT_EQ(0, got[1].start);
+    EXPECT_EQ(1, got[1].stop);
+}
+
+// Stop takes the filter lock and then waits for the sample inside the gate to
+// leave. A lock taken on the gate's path in the other order (the filter lock
+// under the receive lock) would wait for Stop for good.
+TEST_F(Gate, StopReturnsWhileASampleIsInsideTheGate)
+{
+    CaseWatchdog watchdog("Stop while a sample is inside the gate", 60000);
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_HR(S_OK, Graph().Run());
+    HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE leave = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_TRUE(inside && leave);
+
+    // The first sample since the output connected: on its way it also takes
+    // the active input's type.
+    SampleSpec held = Sample(Marked(0, 0), 0, 1000);
+    held.onFirstLook = [&] {
+        SetEvent(inside);
+        WaitForSingleObject(leave, INFINITE);
+    };
+    watchdog.Step("sending the held sample");
+    std::future<HRESULT> push = std::async(std::launch::async, [&] {
+        ScopedCom com;
+        return source_->Push(0, held);
+    });
+    if (WaitForSingleObject(inside, 10000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the sample never reached the gate";
+        SetEvent(leave);
+        push.get();
+        return;
+    }
+
+    watchdog.Step("stopping while the sample is held");
+    std::future<HRESULT> stop = std::async(std::launch::async, [&] {
+        ScopedCom com;
+        return Graph().Stop();
+    });
+    // Let Stop get as far as it goes while the sample is held: to the point
+    // where it holds the filter lock, which a pin search then waits for.
+    std::vector<std::future<void>> probes;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    bool lockHeld = false;
+    while (!lockHeld && std::chrono::steady_clock::now() < until &&
+           stop.wait_for(std::chrono::milliseconds(0)) == std::future_status::timeout) {
+        probes.push_back(std::async(std::launch::async, [&] {
+            ComRef<IPin> pin;
+            switcher_->FindPin(L"Output", pin.Put());
+        }));
+        lockHeld = probes.back().wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout;
+    }
+    SetEvent(leave);
+    watchdog.Step("waiting for Stop after the sample went on");
+    EXPECT_HR(S_OK, stop.get());
+    push.get();
+    for (std::future<void>& probe : probes)
+        probe.get();
+    CloseHandle(inside);
+    CloseHandle(leave);
+    watchdog.Step("after Stop");
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, PushMarked(0, 1));
 }
 
 TEST_F(Gate, SwitchAnnouncesTheNewTrackType)

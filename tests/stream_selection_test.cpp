@@ -3,6 +3,7 @@
 // does to the graph, seen on Wine's filter graph and, for the order of the
 // calls and the graphs Wine cannot play, on a scripted graph.
 #include "include/ISwitcherControl.h"
+#include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScriptedGraph.h"
 #include "tests/kit/SubtitleStandIn.h"
@@ -368,6 +369,57 @@ TEST_F(StreamSelection, EnablingTheMuteEntrySilencesTheOutputUntilATrackIsEnable
     EXPECT_FALSE(samples[2].hasMediaType);
 }
 
+// The free input that was the mute input while the graph streamed becomes a
+// track like any other once a stream connects to it; the new free input
+// behind it is the mute input from then on.
+TEST_F(StreamSelection, AnInputConnectedAfterStreamingIsATrackAndTheNewFreeInputMutes)
+{
+    const CMediaType stereo22 = PcmType(22050, 2, 16);
+    source_ = AddSource({stereo44_, mono48_, stereo22});
+    sink_ = AddSink();
+    ASSERT_TRUE(source_ && sink_);
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_, 1));
+    ASSERT_HR(S_OK, ConnectOutput(sink_));
+    ASSERT_HR(S_OK, Graph().Run());
+    ASSERT_HR(S_OK, Graph().Stop());
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_, 2));
+
+    ASSERT_EQ(3u, Reported(select_.Get()));
+    Entry third = ReadEntry(select_.Get(), 2);
+    ASSERT_HR(S_OK, third.hr);
+    EXPECT_EQ(TrackName(3), third.name);
+    EXPECT_EQ(kAudioGroup, third.group);
+    EXPECT_TRUE(MediaTypesEqual(stereo22, third.type));
+    Entry mute = ReadEntry(select_.Get(), 3);
+    ASSERT_HR(S_OK, mute.hr);
+    EXPECT_EQ(L"Mute", mute.name);
+    EXPECT_EQ(0u, mute.group);
+
+    // The third track plays whole, with no priming sample of the first.
+    ASSERT_HR(S_OK, select_->Enable(2, AMSTREAMSELECTENABLE_ENABLE));
+    ASSERT_HR(S_OK, Graph().Run());
+    const std::vector<BYTE> bytes(400, 0x33);
+    EXPECT_HR(E_NOINTERFACE, source_->Push(0, bytes.data(), 400, 0, 10000));
+    EXPECT_HR(S_OK, source_->Push(2, bytes.data(), 400, 0, 10000));
+    std::vector<ReceivedSample> samples = sink_->Samples();
+    ASSERT_EQ(1u, samples.size());
+    EXPECT_EQ(bytes, samples[0].bytes);
+    ASSERT_TRUE(samples[0].hasMediaType);
+    EXPECT_TRUE(MediaTypesEqual(stereo22, samples[0].mediaType));
+
+    // The entry behind it silences the output, after the first track's priming sample.
+    ASSERT_EQ(3u, Reported(select_.Get()));
+    ASSERT_HR(S_OK, select_->Enable(3, AMSTREAMSELECTENABLE_ENABLE));
+    EXPECT_EQ(3, ActiveEntry());
+    EXPECT_HR(E_NOINTERFACE, source_->Push(2, bytes.data(), 400, 10000, 20000));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 10000, 20000));
+    EXPECT_HR(E_NOINTERFACE, source_->Push(0, bytes.data(), 400, 20000, 30000));
+    samples = sink_->Samples();
+    ASSERT_EQ(2u, samples.size());
+    EXPECT_EQ(1u, samples[1].bytes.size());
+}
+
 TEST_F(StreamSelection, EnableOnAPausedGraphEndsPaused)
 {
     BuildTwoTracks();
@@ -379,6 +431,59 @@ TEST_F(StreamSelection, EnableOnAPausedGraphEndsPaused)
     ASSERT_HR(S_OK, control->GetState(1000, &state));
     EXPECT_EQ(State_Paused, state);
     EXPECT_EQ(1, ActiveEntry());
+}
+
+// A seek flushes the renderer, which then waits for a sample before its pause
+// is complete. While muted the first track's next sample primes it again, so
+// that a paused graph gets to its state after a seek as it did before.
+TEST_F(StreamSelection, ASeekWhileMutedAndPausedEndsPaused)
+{
+    TestSourceOptions options;
+    options.flushesOnSeek = true;
+    source_ = AddSource({stereo44_, mono48_}, options);
+    ComRef<CapturingRenderer> renderer = CapturingRenderer::Create(AcceptsPcm());
+    ASSERT_TRUE(source_ && renderer);
+    ASSERT_HR(S_OK, Graph().Add(renderer.Get(), L"Renderer"));
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_, 1));
+    ASSERT_HR(S_OK, Graph().Connect(Output().Get(), renderer->InputRef().Get()));
+    RecordingSinkPin* sink = renderer->Input();
+    ASSERT_EQ(2u, Reported(select_.Get()));
+    ComRef<IGraphBuilder> graph = ComRef<IGraphBuilder>::Share(Graph().Builder());
+    ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
+    ComRef<IMediaSeeking> seeking = graph.As<IMediaSeeking>(IID_IMediaSeeking);
+    ASSERT_TRUE(control && seeking);
+    const std::vector<BYTE> bytes(400, 0x44);
+    OAFilterState state = State_Stopped;
+
+    ASSERT_HR(S_FALSE, control->Pause());
+    EXPECT_HR(VFW_S_STATE_INTERMEDIATE, control->GetState(0, &state)) << "the renderer waits for a sample";
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
+    ASSERT_HR(S_OK, control->GetState(1000, &state));
+
+    ASSERT_HR(S_OK, select_->Enable(2, AMSTREAMSELECTENABLE_ENABLE));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
+    ASSERT_HR(S_OK, control->GetState(1000, &state)) << "muted, the pause never completed";
+
+    const int flushes = sink->BeginFlushCount();
+    LONGLONG position = 20000000;
+    ASSERT_HR(S_OK, seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                          AM_SEEKING_NoPositioning));
+    ASSERT_GT(sink->BeginFlushCount(), flushes) << "the seek did not flush the renderer";
+    EXPECT_HR(VFW_S_STATE_INTERMEDIATE, control->GetState(0, &state));
+    EXPECT_HR(E_NOINTERFACE, source_->Push(1, bytes.data(), 400, 0, 10000));
+    EXPECT_HR(S_OK, source_->Push(0, bytes.data(), 400, 0, 10000));
+    EXPECT_HR(S_OK, control->GetState(1000, &state)) << "after the seek the renderer got no sample";
+    EXPECT_EQ(State_Paused, state);
+    EXPECT_HR(E_NOINTERFACE, source_->Push(0, bytes.data(), 400, 10000, 20000));
+
+    std::vector<ReceivedSample> samples = sink->Samples();
+    ASSERT_EQ(3u, samples.size());
+    for (size_t i = 1; i < samples.size(); i++) {
+        EXPECT_EQ(1u, samples[i].bytes.size());
+        EXPECT_EQ(0, samples[i].start);
+        EXPECT_EQ(1, samples[i].stop);
+    }
 }
 
 // What Enable asks of the graph, call by call.

@@ -15,10 +15,18 @@ public:
     {
     }
 
+    STDMETHODIMP Receive(IMediaSample* sample) override
+    {
+        HRESULT hr = RecordingSinkPin::Receive(sample);
+        if (hr == S_OK)
+            m_owner->Prerolled();
+        return hr;
+    }
     STDMETHODIMP EndOfStream() override
     {
         HRESULT hr = RecordingSinkPin::EndOfStream();
         m_owner->StreamEnded();
+        m_owner->Prerolled();
         return hr;
     }
     STDMETHODIMP BeginFlush() override
@@ -37,7 +45,11 @@ CapturingRenderer::CapturingRenderer()
 {
 }
 
-CapturingRenderer::~CapturingRenderer() = default;
+CapturingRenderer::~CapturingRenderer()
+{
+    if (m_prerolled)
+        CloseHandle(m_prerolled);
+}
 
 ComRef<CapturingRenderer> CapturingRenderer::Create(TypeFilter accepts)
 {
@@ -51,7 +63,8 @@ ComRef<CapturingRenderer> CapturingRenderer::Create(TypeFilter accepts)
         return {};
     renderer->m_seeking.reset(new (std::nothrow) CPosPassThru(L"CapturingRenderer seeking", renderer->GetOwner(),
                                                               &hr, renderer->m_pin.get()));
-    if (!renderer->m_seeking || FAILED(hr))
+    renderer->m_prerolled = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    if (!renderer->m_seeking || !renderer->m_prerolled || FAILED(hr))
         return {};
     return ref;
 }
@@ -91,10 +104,31 @@ int CapturingRenderer::CompletionsSent() const
 STDMETHODIMP CapturingRenderer::Stop()
 {
     HRESULT hr = CBaseFilter::Stop();
+    SetEvent(m_prerolled);
     CAutoLock lock(&m_completionLock);
     m_endPending = false;
     m_completed = false;
     return hr;
+}
+
+STDMETHODIMP CapturingRenderer::Pause()
+{
+    CAutoLock lock(&m_lock);
+    if (IsStopped())
+        ResetEvent(m_prerolled);
+    HRESULT hr = CBaseFilter::Pause();
+    if (hr == S_OK && WaitForSingleObject(m_prerolled, 0) != WAIT_OBJECT_0)
+        hr = S_FALSE;  // the pause completes with the first sample
+    return hr;
+}
+
+STDMETHODIMP CapturingRenderer::GetState(DWORD milliseconds, FILTER_STATE* state)
+{
+    HRESULT hr = CBaseFilter::GetState(milliseconds, state);
+    if (hr != S_OK || *state != State_Paused)
+        return hr;
+    // Not under the filter lock: the sample that completes the pause may be on its way.
+    return WaitForSingleObject(m_prerolled, milliseconds) == WAIT_OBJECT_0 ? S_OK : VFW_S_STATE_INTERMEDIATE;
 }
 
 STDMETHODIMP CapturingRenderer::Run(REFERENCE_TIME start)
@@ -102,6 +136,7 @@ STDMETHODIMP CapturingRenderer::Run(REFERENCE_TIME start)
     HRESULT hr = CBaseFilter::Run(start);
     if (FAILED(hr))
         return hr;
+    SetEvent(m_prerolled);
     bool send = false;
     {
         CAutoLock lock(&m_completionLock);
@@ -132,12 +167,20 @@ void CapturingRenderer::StreamEnded()
         SendCompletion();
 }
 
-// A seek flushes the stream; its new end is reported again.
+// A seek flushes the stream; its new end is reported again, and a paused
+// renderer waits for a sample once more.
 void CapturingRenderer::Flushed()
 {
+    if (State() == State_Paused)
+        ResetEvent(m_prerolled);
     CAutoLock lock(&m_completionLock);
     m_endPending = false;
     m_completed = false;
+}
+
+void CapturingRenderer::Prerolled()
+{
+    SetEvent(m_prerolled);
 }
 
 void CapturingRenderer::SendCompletion()

@@ -12,8 +12,11 @@ namespace qxtest {
 // that sink it behaves towards the graph as a renderer: it reports EC_COMPLETE
 // once its stream has ended while it runs, and it answers IMediaSeeking and
 // IMediaPosition by passing them upstream, so that the graph's seeking goes
-// through it to the filters before it. It has no clock and never waits: with
-// the graph's clock removed, a file plays as fast as it can be read.
+// through it to the filters before it. Its pause is complete, as a renderer's
+// is, once a sample or the end of the stream has come since the pause began
+// or since the last flush. It has no clock and never holds a sample back: with
+// the graph's clock removed, a file plays as fast as it can be read, and a test
+// may push samples to it from its own thread in any state but stopped.
 class CapturingRenderer : public CBaseFilter, public IAMFilterMiscFlags {
 public:
     static ComRef<CapturingRenderer> Create(TypeFilter accepts);
@@ -25,7 +28,10 @@ public:
     CBasePin* GetPin(int n) override;
 
     STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
     STDMETHODIMP Run(REFERENCE_TIME start) override;
+    // Paused, VFW_S_STATE_INTERMEDIATE until a sample has come within the wait.
+    STDMETHODIMP GetState(DWORD milliseconds, FILTER_STATE* state) override;
     // IAMFilterMiscFlags: a renderer, whose EC_COMPLETE the graph waits for.
     STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
@@ -40,6 +46,7 @@ private:
     CapturingRenderer();
     void StreamEnded();
     void Flushed();
+    void Prerolled();
     void SendCompletion();
 
     CCritSec m_lock;
@@ -49,6 +56,7 @@ private:
     bool m_endPending = false;  // the stream ended before the filter ran
     bool m_completed = false;   // EC_COMPLETE sent for this run or segment
     int m_completionsSent = 0;
+    HANDLE m_prerolled = nullptr;  // set while nothing holds a pause back
 };
 
 }  // namespace qxtest

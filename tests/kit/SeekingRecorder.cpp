@@ -119,23 +119,27 @@ STDMETHODIMP SeekingRecorder::SetPositions(LONGLONG* current, DWORD currentFlags
     bool movesStop = (stopFlags & AM_SEEKING_PositioningBitsMask) != AM_SEEKING_NoPositioning;
     if ((movesCurrent && !current) || (movesStop && !stop))
         return E_POINTER;
-    CAutoLock lock(&m_lock);
-    SeekCall call;
-    call.currentFlags = currentFlags;
-    call.stopFlags = stopFlags;
-    if (current) {
-        call.hasCurrent = true;
-        call.current = *current;
+    {
+        CAutoLock lock(&m_lock);
+        SeekCall call;
+        call.currentFlags = currentFlags;
+        call.stopFlags = stopFlags;
+        if (current) {
+            call.hasCurrent = true;
+            call.current = *current;
+        }
+        if (stop) {
+            call.hasStop = true;
+            call.stop = *stop;
+        }
+        m_calls.push_back(call);
+        if (movesCurrent)
+            m_current = Apply(m_current, current, currentFlags);
+        if (movesStop)
+            m_stop = Apply(m_stop, stop, stopFlags);
     }
-    if (stop) {
-        call.hasStop = true;
-        call.stop = *stop;
-    }
-    m_calls.push_back(call);
-    if (movesCurrent)
-        m_current = Apply(m_current, current, currentFlags);
-    if (movesStop)
-        m_stop = Apply(m_stop, stop, stopFlags);
+    if (movesCurrent && m_onSeek)
+        m_onSeek();
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "CritSec.h"
 #include <dshow.h>
+#include <functional>
 #include <vector>
 
 namespace qxtest {
@@ -25,6 +26,9 @@ public:
     SeekingRecorder& operator=(const SeekingRecorder&) = delete;
 
     std::vector<SeekCall> Calls() const;
+    // Runs after each call that moves the current position, as a source's seek
+    // then flushes its streams; set before the pin connects.
+    void OnSeek(std::function<void()> hook) { m_onSeek = std::move(hook); }
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override { return m_pOwner->QueryInterface(riid, ppv); }
     STDMETHODIMP_(ULONG) AddRef() override { return m_pOwner->AddRef(); }
@@ -63,6 +67,7 @@ private:
     LONGLONG m_current = 0;
     LONGLONG m_stop = kDuration;
     double m_rate = 1.0;
+    std::function<void()> m_onSeek;
 };
 
 }  // namespace qxtest

@@ -22,6 +22,7 @@ TestSample* TestSample::Create(const SampleSpec& spec)
         sample->m_preroll = spec.preroll;
         if (spec.attach)
             sample->m_type.reset(new CMediaType(*spec.attach));
+        sample->m_onFirstLook = spec.onFirstLook;
     } catch (const std::bad_alloc&) {
         delete sample;
         return nullptr;
@@ -29,8 +30,18 @@ TestSample* TestSample::Create(const SampleSpec& spec)
     return sample;
 }
 
+void TestSample::Look()
+{
+    if (!m_onFirstLook)
+        return;
+    std::function<void()> hook = std::move(m_onFirstLook);
+    m_onFirstLook = nullptr;
+    hook();
+}
+
 STDMETHODIMP TestSample::QueryInterface(REFIID riid, void** ppv)
 {
+    Look();
     if (!ppv)
         return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IMediaSample) {
@@ -57,6 +68,7 @@ STDMETHODIMP_(ULONG) TestSample::Release()
 
 STDMETHODIMP TestSample::GetPointer(BYTE** buffer)
 {
+    Look();
     if (!buffer)
         return E_POINTER;
     *buffer = m_buffer.data();
@@ -65,11 +77,13 @@ STDMETHODIMP TestSample::GetPointer(BYTE** buffer)
 
 STDMETHODIMP_(long) TestSample::GetSize()
 {
+    Look();
     return static_cast<long>(m_buffer.size());
 }
 
 STDMETHODIMP TestSample::GetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
 {
+    Look();
     if (!start || !stop)
         return E_POINTER;
     if (!m_timeValid)
@@ -93,6 +107,7 @@ STDMETHODIMP TestSample::SetTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
 
 STDMETHODIMP TestSample::IsSyncPoint()
 {
+    Look();
     return m_syncPoint ? S_OK : S_FALSE;
 }
 
@@ -104,6 +119,7 @@ STDMETHODIMP TestSample::SetSyncPoint(BOOL value)
 
 STDMETHODIMP TestSample::IsPreroll()
 {
+    Look();
     return m_preroll ? S_OK : S_FALSE;
 }
 
@@ -115,6 +131,7 @@ STDMETHODIMP TestSample::SetPreroll(BOOL value)
 
 STDMETHODIMP_(long) TestSample::GetActualDataLength()
 {
+    Look();
     return m_actual;
 }
 
@@ -128,6 +145,7 @@ STDMETHODIMP TestSample::SetActualDataLength(long length)
 
 STDMETHODIMP TestSample::GetMediaType(AM_MEDIA_TYPE** type)
 {
+    Look();
     if (!type)
         return E_POINTER;
     *type = nullptr;
@@ -157,6 +175,7 @@ STDMETHODIMP TestSample::SetMediaType(AM_MEDIA_TYPE* type)
 
 STDMETHODIMP TestSample::IsDiscontinuity()
 {
+    Look();
     return m_discontinuity ? S_OK : S_FALSE;
 }
 
@@ -168,6 +187,7 @@ STDMETHODIMP TestSample::SetDiscontinuity(BOOL value)
 
 STDMETHODIMP TestSample::GetMediaTime(LONGLONG* start, LONGLONG* stop)
 {
+    Look();
     if (!start || !stop)
         return E_POINTER;
     if (!m_mediaTimeValid)

@@ -1,6 +1,7 @@
 #pragma once
 #include "MediaType.h"
 #include <dshow.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct SampleSpec {
     bool syncPoint = true;
     bool discontinuity = false;
     bool preroll = false;
+    // Runs on the receiver's thread at its first look at the sample (its first
+    // call but AddRef and Release), so that a test can hold a sample inside
+    // the filter it was sent to.
+    std::function<void()> onFirstLook;
 };
 
 // A media sample over a buffer of its own, made for one delivery. It stands
@@ -49,6 +54,7 @@ public:
 private:
     TestSample() = default;
     virtual ~TestSample() = default;
+    void Look();
 
     volatile LONG m_cRef = 1;
     std::vector<BYTE> m_buffer;
@@ -63,6 +69,7 @@ private:
     bool m_preroll = false;
     bool m_discontinuity = false;
     std::unique_ptr<CMediaType> m_type;
+    std::function<void()> m_onFirstLook;
 };
 
 }  // namespace qxtest

@@ -36,7 +36,19 @@ ComRef<TestSource> TestSource::Create(const std::vector<CMediaType>& pinTypes, c
     }
     if (FAILED(hr))
         return {};
+    if (options.flushesOnSeek) {
+        for (auto& pin : source->m_pins)
+            pin->OnSeek([source] { source->FlushAll(); });
+    }
     return ref;
+}
+
+void TestSource::FlushAll()
+{
+    for (auto& pin : m_pins)
+        pin->SendBeginFlush();
+    for (auto& pin : m_pins)
+        pin->SendEndFlush();
 }
 
 STDMETHODIMP TestSource::NonDelegatingQueryInterface(REFIID riid, void** ppv)

@@ -15,6 +15,8 @@ struct TestSourceOptions {
     bool posesAsSwitcher = false;
     // When set, the filter offers IFileSourceFilter reporting this file.
     std::wstring fileName;
+    // A seek on any pin flushes every pin, as a splitter's seek does.
+    bool flushesOnSeek = false;
 };
 
 // A source filter with one output pin per given media type ("Source 1",
@@ -42,6 +44,8 @@ public:
     HRESULT BeginFlush(int pin);
     HRESULT EndFlush(int pin);
     HRESULT NewSegment(int pin, REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+    // Begins a flush on every connected pin, then ends it on every one.
+    void FlushAll();
 
 private:
     explicit TestSource(const TestSourceOptions& options);

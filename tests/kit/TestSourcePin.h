@@ -27,6 +27,7 @@ public:
     // Connections this pin has completed, reconnections included.
     int CompletedConnections() const { return m_completedConnections; }
     std::vector<SeekCall> SeekCalls() const { return m_seeking.Calls(); }
+    void OnSeek(std::function<void()> hook) { m_seeking.OnSeek(std::move(hook)); }
 
 private:
     // The peer's IMemInputPin with a reference, taken under the pin lock;
