@@ -24,6 +24,22 @@ void ShowLanguageName(LCID lcid, char* name)
         CharUpperBuffA(name, 1);
 }
 
+// The track's key in the settings file into name; false when the file has no
+// such key. An empty value is a setting too, told from a missing key by
+// reading once more with another default.
+bool ReadTrackSetting(const char* settingsPath, int number, char* name)
+{
+    char key[32];
+    wsprintfA(key, "Audio_%d", number);
+    GetPrivateProfileStringA(kSettingsSection, key, "", name, TEXT_CHARS, settingsPath);
+    if (name[0] != '\0')
+        return true;
+    GetPrivateProfileStringA(kSettingsSection, key, "?", name, TEXT_CHARS, settingsPath);
+    bool present = !(name[0] == '?' && name[1] == '\0');
+    name[0] = '\0';
+    return present;
+}
+
 }  // namespace
 
 LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
@@ -32,13 +48,10 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
     wsprintfW(wideName, L"INFO/IAS%d", number);
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
-    } else if (m_szSourcePath[0] != '\0') {
-        char key[32];
-        char fallback[32];
-        wsprintfA(key, "Audio_%d", number);
-        wsprintfA(fallback, "Audio Track %d", number);
-        GetPrivateProfileStringA(kSettingsSection, key, fallback, name, TEXT_CHARS, m_szSettingsPath);
+    } else if (m_szSourcePath[0] != '\0' && ReadTrackSetting(m_szSettingsPath, number, name)) {
         AnsiToWide(name, wideName, TEXT_CHARS);
+    } else if (StreamNameOfTrack(number, wideName)) {
+        WideToAnsi(wideName, name, TEXT_CHARS);
     } else {
         wsprintfA(name, "Audio Track %d", number);
         AnsiToWide(name, wideName, TEXT_CHARS);

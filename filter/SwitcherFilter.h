@@ -62,6 +62,8 @@ public:
     LONG GetDefaultTrackNumber();
     bool DiscoverSource();
     void LoadInfoTags();
+    void KeepStreamName(int audioOrdinal, const BYTE* text, size_t length);
+    bool StreamNameOfTrack(int number, WCHAR* wideName);
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
 
     // IAMStreamSelect
@@ -146,6 +148,11 @@ public:
     char m_szSettingsPath[TEXT_CHARS] = "";
     LONG m_nReportedStreams = 0;
     CGenericList<CInfoTag> m_InfoTags;
+    // Read from the file during discovery: the audio stream headers' names by
+    // ordinal, and the file's own INFO tags, which LoadInfoTags appends when
+    // no filter of the graph publishes tags.
+    CGenericList<CInfoTag> m_StreamNames;
+    CGenericList<CInfoTag> m_FileInfoTags;
     std::atomic<BOOL> m_bTypeChangePending{FALSE};
     CCritSec m_csControl;
     int m_iInstanceSlot = -1;
