@@ -160,7 +160,7 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     ScriptedOpener lateOpener(&late);
     outcome = avilng::RunEditor("b.avi", {"0", "9"}, lateOpener, kQuickTiming);
     EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
-    EXPECT_EQ(std::string::npos, outcome.message.find("note")) << outcome.message;
+    EXPECT_EQ(std::string::npos, outcome.message.find("4096")) << outcome.message;
 }
 
 TEST(EditorRun, RefusalsGiveTheirExitCodeAndLeaveTheFile)
