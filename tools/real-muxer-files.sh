@@ -3,7 +3,7 @@
 # (default: $QX_BUILD/real-muxers): Debian's ffmpeg and GStreamer's avimux.
 # Files already there are kept; each is written under a temporary name and
 # moved into place, so a test never sees half a file. The tones and formats
-# tell the streams apart:
+# tell the streams apart; each plays some 4 seconds:
 #   ffmpeg-video-three.avi  video and three audio streams (440 Hz 44100/2, 660 Hz
 #                           48000/1, 880 Hz 22050/2) with stream titles, one of
 #                           them non-ASCII, and a global title and artist
@@ -40,13 +40,13 @@ make() {
 }
 
 tone() {  # tone <Hz> <rate> <channels>: an ffmpeg input
-  echo "-f lavfi -i sine=frequency=$1:sample_rate=$2:duration=2,aformat=channel_layouts=$([[ $3 == 1 ]] && echo mono || echo stereo)"
+  echo "-f lavfi -i sine=frequency=$1:sample_rate=$2:duration=4,aformat=channel_layouts=$([[ $3 == 1 ]] && echo mono || echo stereo)"
 }
 
 ffmpeg_three() {
   # shellcheck disable=SC2046
   ffmpeg -nostdin -hide_banner -loglevel error -y \
-    -f lavfi -i "testsrc=size=64x48:rate=10:duration=2" \
+    -f lavfi -i "testsrc=size=64x48:rate=10:duration=4" \
     $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
     -map 0 -map 1 -map 2 -map 3 -c:v rawvideo -pix_fmt bgr24 -c:a pcm_s16le \
     -metadata title="A Film Nobody Here Made" -metadata artist="Debian's ffmpeg" \
@@ -74,9 +74,9 @@ ffmpeg_eight() {
 
 gst_three() {
   gst-launch-1.0 -q avimux name=m ! filesink location="$tmp" \
-    audiotestsrc num-buffers=40 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! m. \
-    audiotestsrc num-buffers=40 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! m. \
-    audiotestsrc num-buffers=40 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
 }
 
 # Tests may ask for the files at the same time: one maker at a time.
