@@ -5,6 +5,7 @@
 // is switched before each round, outside the time; the prefix's registration
 // is left as it was found.
 #include "bench/BenchKit.h"
+#include "bench/ModuleRegistration.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
@@ -22,38 +23,6 @@ namespace {
 
 const char* kName = "graph building: RenderFile with vs without the module";
 const int kMaxRounds = 21;  // a rendering takes tens of milliseconds
-
-bool IsRegistered()
-{
-    WCHAR clsid[64];
-    if (StringFromGUID2(qxtest::kClsidSwitcher, clsid, 64) == 0)
-        return false;
-    std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32";
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(handle);
-    return true;
-}
-
-// Puts the registration back as it was, however the bench ends.
-class RegistrationKeeper {
-public:
-    RegistrationKeeper() : m_wasRegistered(IsRegistered()) {}
-    ~RegistrationKeeper()
-    {
-        qxtest::ModuleUnderTest& module = qxtest::ModuleUnderTest::Instance();
-        if (m_wasRegistered)
-            module.RegisterServer();
-        else
-            module.UnregisterServer();
-    }
-    RegistrationKeeper(const RegistrationKeeper&) = delete;
-    RegistrationKeeper& operator=(const RegistrationKeeper&) = delete;
-
-private:
-    bool m_wasRegistered;
-};
 
 // count renderings of the file, each in a new graph; every one must have
 // (or lack) the switcher, as the variant says.

@@ -8,8 +8,17 @@
 
 namespace {
 
-// The stream headers of an AVI file lie within its first bytes.
+// Where the chunks cannot be walked, the stream headers are looked for in
+// this many bytes at the start of the file.
 const LONG kHeaderBytes = 4096;
+
+// The benches' reference build reads the stream headers only in the file's
+// first bytes, as the module did before it walked the chunks.
+#ifdef QX_STREAM_HEADERS_BY_SCAN_ONLY
+const bool kWalkTheChunks = false;
+#else
+const bool kWalkTheChunks = true;
+#endif
 
 // Appends under m_csControl: getters on other threads walk the list under it.
 // A record that cannot be made is left out.
@@ -128,7 +137,7 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
     const LONGLONG length = FileLength(reader);
     AviByteSource file = {ReadThroughReader, reader, static_cast<uint64_t>(length)};
     AviHeaderWalk walk;
-    if (length >= 0 && walk.Read(file)) {
+    if (kWalkTheChunks && length >= 0 && walk.Read(file)) {
         AppendDefaultTrack(filter, walk.ReportLanguages(AppendAudioLanguage, filter));
         walk.ReportAudioNames(KeepStreamName, filter);
         walk.ReportInfo(file, KeepFileInfo, filter);
