@@ -6,12 +6,10 @@
 // is left as it was found.
 #include "bench/BenchKit.h"
 #include "bench/ModuleRegistration.h"
+#include "bench/RenderedGraph.h"
 #include "tests/kit/ComRef.h"
-#include "tests/kit/GraphFilters.h"
-#include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/ScopedCom.h"
-#include "tests/kit/SwitcherIds.h"
 #include "tests/kit/ToneMovie.h"
 #include <algorithm>
 #include <dshow.h>
@@ -30,19 +28,9 @@ bool Render(const std::wstring& path, long count, bool expectSwitcher, std::stri
 {
     for (long i = 0; i < count; i++) {
         ComRef<IGraphBuilder> graph;
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                      graph.PutVoid());
-        if (SUCCEEDED(hr))
-            hr = graph->RenderFile(path.c_str(), nullptr);
-        if (FAILED(hr)) {
-            *why = "RenderFile: " + qxtest::HrText(hr);
+        ComRef<IBaseFilter> switcher;
+        if (!RenderInNewGraph(path, expectSwitcher, &graph, &switcher, why))
             return false;
-        }
-        bool hasSwitcher = !qxtest::FiltersOfClass(graph.Get(), qxtest::kClsidSwitcher).empty();
-        if (hasSwitcher != expectSwitcher) {
-            *why = expectSwitcher ? "the graph was built without the switcher" : "the switcher is still registered";
-            return false;
-        }
     }
     return true;
 }

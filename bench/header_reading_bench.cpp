@@ -12,13 +12,11 @@
 // prefix's registration is left as it was found.
 #include "bench/BenchKit.h"
 #include "bench/ModuleRegistration.h"
+#include "bench/RenderedGraph.h"
 #include "tests/kit/ComRef.h"
-#include "tests/kit/GraphFilters.h"
-#include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/RealMuxerFiles.h"
 #include "tests/kit/ScopedCom.h"
-#include "tests/kit/SwitcherIds.h"
 #include <algorithm>
 #include <dshow.h>
 
@@ -39,22 +37,12 @@ bool Render(const std::wstring& path, long count, Expect expect, const wchar_t* 
 {
     for (long i = 0; i < count; i++) {
         ComRef<IGraphBuilder> graph;
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                      graph.PutVoid());
-        if (SUCCEEDED(hr))
-            hr = graph->RenderFile(path.c_str(), nullptr);
-        if (FAILED(hr)) {
-            *why = "RenderFile: " + qxtest::HrText(hr);
+        ComRef<IBaseFilter> switcher;
+        if (!RenderInNewGraph(path, expect != Expect::NoSwitcher, &graph, &switcher, why))
             return false;
-        }
-        std::vector<ComRef<IBaseFilter>> switchers = qxtest::FiltersOfClass(graph.Get(), qxtest::kClsidSwitcher);
-        if (switchers.empty() != (expect == Expect::NoSwitcher)) {
-            *why = switchers.empty() ? "the graph was built without the switcher" : "the switcher is still registered";
-            return false;
-        }
-        if (expect == Expect::NoSwitcher)
+        if (!switcher)
             continue;
-        ComRef<IAMStreamSelect> select = switchers[0].As<IAMStreamSelect>(IID_IAMStreamSelect);
+        ComRef<IAMStreamSelect> select = switcher.As<IAMStreamSelect>(IID_IAMStreamSelect);
         WCHAR* name = nullptr;
         if (!select || FAILED(select->Info(0, nullptr, nullptr, nullptr, nullptr, &name, nullptr, nullptr)) ||
             !name) {
@@ -72,7 +60,24 @@ bool Render(const std::wstring& path, long count, Expect expect, const wchar_t* 
     return true;
 }
 
-bool Exists(const std::wstring& path) { return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::wstring& path)
+{
+    return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs the comparison and prints its figure, a over b; false when the work
+// did not go as the figure assumes (failure says why, when the work knows).
+bool Measure(Comparison& c, const char* name, int a, int b, const Aim& aim, const RunSettings& settings,
+             const std::string& failure)
+{
+    std::string why;
+    if (!c.Run(settings, &why)) {
+        PrintFigure(FailedFigure(name, aim, failure.empty() ? why : why + ": " + failure));
+        return false;
+    }
+    PrintFigure(c.MakeFigure(name, a, b, aim));
+    return true;
+}
 
 }  // namespace
 
@@ -110,13 +115,8 @@ int main()
         int scan = c.Add(
             "scan", [&](long n) { return Render(three, n, Expect::DefaultNames, L"Audio Track 1", &failure); },
             [&] { return scanOnly.Register(); });
-        std::string why;
-        if (c.Run(settings, &why)) {
-            PrintFigure(c.MakeFigure(kWalkName, walk, scan, Aim::AtMost(1.05)));
-        } else {
-            PrintFigure(FailedFigure(kWalkName, Aim::AtMost(1.05), failure.empty() ? why : why + ": " + failure));
+        if (!Measure(c, kWalkName, walk, scan, Aim::AtMost(1.05), settings, failure))
             status = 1;
-        }
     }
     {
         std::string failure;
@@ -127,13 +127,8 @@ int main()
         int without = c.Add(
             "without", [&](long n) { return Render(eight, n, Expect::NoSwitcher, nullptr, &failure); },
             [&] { return SUCCEEDED(module.UnregisterServer()); });
-        std::string why;
-        if (c.Run(settings, &why)) {
-            PrintFigure(c.MakeFigure(kEightName, with, without, Aim::AtMost(1.5)));
-        } else {
-            PrintFigure(FailedFigure(kEightName, Aim::AtMost(1.5), failure.empty() ? why : why + ": " + failure));
+        if (!Measure(c, kEightName, with, without, Aim::AtMost(1.5), settings, failure))
             status = 1;
-        }
     }
     return status;
 }

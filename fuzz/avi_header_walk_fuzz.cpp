@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "FuzzCheck.h"
+#include "LanguageChecks.h"
 #include "catalogue/parse/AviHeaderWalk.h"
 
 namespace {
@@ -26,16 +26,6 @@ bool Read(void* context, uint64_t position, uint32_t length, uint8_t* buffer)
     }
     std::memcpy(buffer, file->data + position, length);
     return true;
-}
-
-struct Found {
-    int32_t ordinal;
-    uint16_t language;
-};
-
-void RecordLanguage(void* context, int32_t ordinal, uint16_t language)
-{
-    static_cast<std::vector<Found>*>(context)->push_back({ordinal, language});
 }
 
 void CheckName(void* context, int32_t ordinal, const uint8_t* text, size_t length)
@@ -63,26 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool walked = walk.Read(source);
     FUZZ_CHECK(!file.readPastLength);
 
-    std::vector<Found> found;
+    std::vector<FoundLanguage> found;
     int32_t match = walk.ReportLanguages(RecordLanguage, &found);
     if (!walked)
         FUZZ_CHECK(found.empty() && match == 0);
-    int32_t previous = 0;
-    for (const Found& f : found) {
-        FUZZ_CHECK(f.language != 0);
-        FUZZ_CHECK(f.ordinal > previous);
-        previous = f.ordinal;
-    }
-    // The default is a reported header, the first with its language.
-    FUZZ_CHECK(match >= 0);
-    if (match != 0) {
-        size_t at = 0;
-        while (at < found.size() && found[at].ordinal != match)
-            ++at;
-        FUZZ_CHECK(at < found.size());
-        for (size_t k = 0; k < at; ++k)
-            FUZZ_CHECK(found[k].language != found[at].language);
-    }
+    CheckLanguages(found, match);
     FUZZ_CHECK(walk.ReportLanguages(nullptr, nullptr) == match);
 
     int32_t lastName = 0;

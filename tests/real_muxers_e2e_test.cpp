@@ -28,6 +28,7 @@
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/VectorByteFile.h"
 #include "tools/qxavilng/AviLanguagePatch.h"
 
 #include <dshow.h>
@@ -46,33 +47,12 @@ std::string Narrow(const std::wstring& text)
 }
 
 // The file's audio stream headers' languages, read by the editor's own walk.
-class BytesFile : public avilng::ByteFile {
-public:
-    explicit BytesFile(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    bool Size(uint64_t* size) override
-    {
-        *size = m_bytes.size();
-        return true;
-    }
-    bool ReadAt(uint64_t offset, void* buffer, size_t bytes) override
-    {
-        if (offset > m_bytes.size() || bytes > m_bytes.size() - offset)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + offset, bytes);
-        return true;
-    }
-    bool WriteAt(uint64_t, const void*, size_t) override { return false; }
-
-private:
-    std::vector<uint8_t>& m_bytes;
-};
-
 std::vector<uint16_t> AudioLanguages(const std::wstring& path)
 {
     std::vector<uint8_t> bytes;
     std::vector<uint16_t> words;
     avilng::AviHeaderLayout layout;
-    BytesFile file(bytes);
+    VectorByteFile file(bytes);
     if (!ReadFileBytes(path, &bytes) || avilng::ReadAviHeaderLayout(file, &layout) != avilng::LayoutError::None)
         return words;
     for (const avilng::LanguageWord& word : layout.audio)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tools/avi/AviWriter.h"
+#include "tests/kit/VectorByteFile.h"
 #include "tools/qxavilng/AviLanguagePatch.h"
 
 namespace {
@@ -297,38 +298,11 @@ std::vector<uint8_t> RealFile(const char* name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class MemoryFile : public avilng::ByteFile {
-public:
-    explicit MemoryFile(std::vector<uint8_t>& bytes) : m_bytes(bytes) {}
-    bool Size(uint64_t* size) override
-    {
-        *size = m_bytes.size();
-        return true;
-    }
-    bool ReadAt(uint64_t offset, void* buffer, size_t bytes) override
-    {
-        if (offset > m_bytes.size() || bytes > m_bytes.size() - offset)
-            return false;
-        std::memcpy(buffer, m_bytes.data() + offset, bytes);
-        return true;
-    }
-    bool WriteAt(uint64_t offset, const void* data, size_t bytes) override
-    {
-        if (offset > m_bytes.size() || bytes > m_bytes.size() - offset)
-            return false;
-        std::memcpy(m_bytes.data() + offset, data, bytes);
-        return true;
-    }
-
-private:
-    std::vector<uint8_t>& m_bytes;
-};
-
 // Where the file's stream headers lie: the offset of every "strh" the editor's
 // walk finds, as the language words' offsets less 22.
 std::vector<uint64_t> HeaderOffsets(std::vector<uint8_t>& bytes)
 {
-    MemoryFile file(bytes);
+    qxtest::VectorByteFile file(bytes);
     avilng::AviHeaderLayout layout;
     std::vector<uint64_t> offsets;
     if (avilng::ReadAviHeaderLayout(file, &layout) != avilng::LayoutError::None)
@@ -378,7 +352,7 @@ TEST(AviHeaderWalk, RealMuxersFiles)
         // The muxers write language 0; the editor sets languages, and the walk
         // reads them back where the scan does, and also where it does not.
         EXPECT_EQ("ICAS=0", WalkTags(bytes));
-        MemoryFile file(bytes);
+        qxtest::VectorByteFile file(bytes);
         avilng::AviHeaderLayout layout;
         ASSERT_EQ(avilng::LayoutError::None, avilng::ReadAviHeaderLayout(file, &layout));
         const size_t audio = layout.audio.size();
