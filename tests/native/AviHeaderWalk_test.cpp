@@ -203,6 +203,78 @@ TEST(AviHeaderWalk, NamesByAudioOrdinalAndTheInfoList)
     EXPECT_EQ("none", Info(avi::BuildAvi(Movie(false, 0, {0}))));
 }
 
+// ---- Hand-made chunk layouts ----
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Chunk(const char* id, const Bytes& data)
+{
+    Bytes b(id, id + 4);
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(data.size() >> (8 * i)));
+    b.insert(b.end(), data.begin(), data.end());
+    if (data.size() & 1)
+        b.push_back(0);
+    return b;
+}
+
+Bytes Text(const std::string& text)
+{
+    Bytes b(text.begin(), text.end());
+    b.push_back(0);
+    return b;
+}
+
+Bytes List(const char* type, const std::vector<Bytes>& chunks, const char* id = "LIST")
+{
+    Bytes data(type, type + 4);
+    for (const Bytes& c : chunks)
+        data.insert(data.end(), c.begin(), c.end());
+    return Chunk(id, data);
+}
+
+Bytes StreamHeader(const char* type, uint16_t language)
+{
+    Bytes data(56, 0);
+    std::memcpy(data.data(), type, 4);
+    data[14] = static_cast<uint8_t>(language);
+    data[15] = static_cast<uint8_t>(language >> 8);
+    return Chunk("strh", data);
+}
+
+Bytes Riff(const std::vector<Bytes>& chunks) { return List("AVI ", chunks, "RIFF"); }
+
+TEST(AviHeaderWalk, InfoListInsideTheHeaderListOrAtTheTopLevel)
+{
+    const Bytes avih = Chunk("avih", Bytes(56, 0));
+    const Bytes stream = List("strl", {StreamHeader("auds", 0x409), Chunk("strn", Text("odd"))});
+    const Bytes inner = List("INFO", {Chunk("INAM", Text("inner!")), Chunk("IART", Text("x"))});
+    const Bytes outer = List("INFO", {Chunk("INAM", Text("outer"))});
+    const Bytes movi = List("movi", {Chunk("01wb", Bytes(7, 1))});
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* info;
+    };
+    Bytes brokenInfo = List("INFO", {Chunk("INAM", Text("cut"))});
+    brokenInfo[16] = 0x7F;  // INAM claims more than its list holds
+    const Case cases[] = {
+        {"inside the header list, first in the file", Riff({List("hdrl", {avih, stream, inner}), movi, outer}),
+         "INAM=inner! IART=x"},
+        {"after the movie data", Riff({List("hdrl", {avih, stream}), movi, Chunk("idx1", Bytes(16, 0)), outer}),
+         "INAM=outer"},
+        {"before the header list", Riff({outer, List("hdrl", {avih, stream}), movi}), "INAM=outer"},
+        {"none", Riff({List("hdrl", {avih, stream}), movi}), "none"},
+        {"its chunks cannot be walked", Riff({List("hdrl", {avih, stream}), brokenInfo}), "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ("IAS1=0x409 ICAS=0", WalkTags(c.file));
+        EXPECT_EQ(std::vector<Named>({{1, "odd"}}), Names(c.file));
+        EXPECT_EQ(c.info, Info(c.file));
+    }
+}
+
 // ---- Files the walk refuses, so that the scan reads them as before ----
 
 uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
