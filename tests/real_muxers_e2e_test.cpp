@@ -19,6 +19,7 @@
 #include "tests/kit/ComRef.h"
 #include "tests/kit/DialogAnswerer.h"
 #include "tests/kit/GraphFilters.h"
+#include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <qnetwork.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ class RealMuxers : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A hang in Wine's graph names the case and prints every thread's stack.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        watchdog_.reset(new CaseWatchdog(std::string(test->test_suite_name()) + "." + test->name(), 90000));
         ASSERT_HR(S_OK, com_.Result());
         ASSERT_TRUE(Module().Loaded()) << Narrow(Module().LoadError());
         ASSERT_HR(S_OK, Module().RegisterServer());
@@ -126,6 +131,7 @@ protected:
         return tracks;
     }
 
+    std::unique_ptr<CaseWatchdog> watchdog_;
     ScopedCom com_;
     TestGraph graph_;
     ComRef<IBaseFilter> switcher_;
