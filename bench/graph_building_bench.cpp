@@ -5,12 +5,11 @@
 // is switched before each round, outside the time; the prefix's registration
 // is left as it was found.
 #include "bench/BenchKit.h"
+#include "bench/ModuleRegistration.h"
+#include "bench/RenderedGraph.h"
 #include "tests/kit/ComRef.h"
-#include "tests/kit/GraphFilters.h"
-#include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/ScopedCom.h"
-#include "tests/kit/SwitcherIds.h"
 #include "tests/kit/ToneMovie.h"
 #include <algorithm>
 #include <dshow.h>
@@ -23,57 +22,15 @@ namespace {
 const char* kName = "graph building: RenderFile with vs without the module";
 const int kMaxRounds = 21;  // a rendering takes tens of milliseconds
 
-bool IsRegistered()
-{
-    WCHAR clsid[64];
-    if (StringFromGUID2(qxtest::kClsidSwitcher, clsid, 64) == 0)
-        return false;
-    std::wstring key = std::wstring(L"CLSID\\") + clsid + L"\\InprocServer32";
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(handle);
-    return true;
-}
-
-// Puts the registration back as it was, however the bench ends.
-class RegistrationKeeper {
-public:
-    RegistrationKeeper() : m_wasRegistered(IsRegistered()) {}
-    ~RegistrationKeeper()
-    {
-        qxtest::ModuleUnderTest& module = qxtest::ModuleUnderTest::Instance();
-        if (m_wasRegistered)
-            module.RegisterServer();
-        else
-            module.UnregisterServer();
-    }
-    RegistrationKeeper(const RegistrationKeeper&) = delete;
-    RegistrationKeeper& operator=(const RegistrationKeeper&) = delete;
-
-private:
-    bool m_wasRegistered;
-};
-
 // count renderings of the file, each in a new graph; every one must have
 // (or lack) the switcher, as the variant says.
 bool Render(const std::wstring& path, long count, bool expectSwitcher, std::string* why)
 {
     for (long i = 0; i < count; i++) {
         ComRef<IGraphBuilder> graph;
-        HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                      graph.PutVoid());
-        if (SUCCEEDED(hr))
-            hr = graph->RenderFile(path.c_str(), nullptr);
-        if (FAILED(hr)) {
-            *why = "RenderFile: " + qxtest::HrText(hr);
+        ComRef<IBaseFilter> switcher;
+        if (!RenderInNewGraph(path, expectSwitcher, &graph, &switcher, why))
             return false;
-        }
-        bool hasSwitcher = !qxtest::FiltersOfClass(graph.Get(), qxtest::kClsidSwitcher).empty();
-        if (hasSwitcher != expectSwitcher) {
-            *why = expectSwitcher ? "the graph was built without the switcher" : "the switcher is still registered";
-            return false;
-        }
     }
     return true;
 }

@@ -25,25 +25,30 @@ WCHAR* SettingsPathOf(const WCHAR* mediaPath)
 
 }  // namespace
 
-void ReadTrackSetting(const WCHAR* mediaPath, int number, WCHAR* name, int nameChars)
+bool ReadTrackSetting(const WCHAR* mediaPath, int number, WCHAR* name, int nameChars)
 {
     if (!name || nameChars <= 0)
-        return;
-    WCHAR fallback[32];
-    wsprintfW(fallback, L"Audio Track %d", number);
+        return false;
+    name[0] = L'\0';
     WCHAR* path = SettingsPathOf(mediaPath);
-    if (!path) {
-        lstrcpynW(name, fallback, nameChars);
-        return;
-    }
+    if (!path)
+        return false;
     WCHAR key[32];
     wsprintfW(key, L"Audio_%d", number);
-    GetPrivateProfileStringW(kSection, key, fallback, name, static_cast<DWORD>(nameChars), path);
+    // A default that no settings file holds tells a missing key from an
+    // empty value, which is a setting too.
+    const WCHAR missing[] = L"\x7f?";
+    GetPrivateProfileStringW(kSection, key, missing, name, static_cast<DWORD>(nameChars), path);
     delete[] path;
+    if (wcscmp(name, missing) == 0) {
+        name[0] = L'\0';
+        return false;
+    }
     // A cut value may end on the first half of a surrogate pair.
     int length = lstrlenW(name);
     if (length == nameChars - 1 && length > 0 && IS_HIGH_SURROGATE(name[length - 1]))
         name[length - 1] = L'\0';
+    return true;
 }
 
 LONG ReadDefaultTrackSetting(const WCHAR* mediaPath)

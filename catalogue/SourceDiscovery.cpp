@@ -1,13 +1,24 @@
 #include "filter/SwitcherFilter.h"
 #include "catalogue/AnsiText.h"
+#include "catalogue/FileText.h"
+#include "catalogue/parse/AviHeaderWalk.h"
 #include "catalogue/parse/StreamHeaderScan.h"
 #include "platform/MediaType.h"
 #include <cwchar>
 
 namespace {
 
-// The stream headers of an AVI file lie within its first bytes.
+// Where the chunks cannot be walked, the stream headers are looked for in
+// this many bytes at the start of the file.
 const LONG kHeaderBytes = 4096;
+
+// The benches' reference build reads the stream headers only in the file's
+// first bytes, as the module did before it walked the chunks.
+#ifdef QX_STREAM_HEADERS_BY_SCAN_ONLY
+const bool kWalkTheChunks = false;
+#else
+const bool kWalkTheChunks = true;
+#endif
 
 // Appends under the tag lock: readers on other threads walk the list under it.
 // Not under m_csControl, which a switch holds while it waits for the graph,
@@ -38,47 +49,108 @@ void AppendAudioLanguage(void* context, int32_t audioOrdinal, uint16_t language)
     AppendInfoTag(static_cast<CSwitcherFilter*>(context), name, value);
 }
 
-// The file's first bytes through the source's "Output" pin; false when the
-// pin or its reader is missing or the read fails. Bytes the file does not
-// fill stay zero.
-bool ReadFileHead(IBaseFilter* source, BYTE* buffer, LONG* bytesRead)
+// The source's "Output" pin's reader, or null.
+IAsyncReader* SourceReader(IBaseFilter* source)
 {
-    ZeroMemory(buffer, kHeaderBytes);
-    *bytesRead = 0;
     IPin* pin = nullptr;
     if (FAILED(source->FindPin(L"Output", &pin)) || !pin)
-        return false;
+        return nullptr;
     IAsyncReader* reader = nullptr;
     HRESULT hr = pin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void**>(&reader));
     pin->Release();
-    if (FAILED(hr) || !reader)
-        return false;
+    return SUCCEEDED(hr) ? reader : nullptr;
+}
+
+// The file's length, or -1 when the reader cannot tell it.
+LONGLONG FileLength(IAsyncReader* reader)
+{
+    LONGLONG total = 0, available = 0;
+    if (FAILED(reader->Length(&total, &available)) || total < 0)
+        return -1;
+    return total;
+}
+
+// The file's first bytes: false when the read fails. Bytes the file does not
+// fill stay zero.
+bool ReadFileHead(IAsyncReader* reader, LONGLONG fileLength, BYTE* buffer, LONG* bytesRead)
+{
+    ZeroMemory(buffer, kHeaderBytes);
+    *bytesRead = 0;
     // A short file is read to its end only: a reader may refuse a read past it.
     LONG length = kHeaderBytes;
-    LONGLONG total = 0, available = 0;
-    if (SUCCEEDED(reader->Length(&total, &available)) && total >= 0 && total < kHeaderBytes)
-        length = static_cast<LONG>(total);
-    hr = length > 0 ? reader->SyncRead(0, length, buffer) : S_OK;
-    reader->Release();
+    if (fileLength >= 0 && fileLength < kHeaderBytes)
+        length = static_cast<LONG>(fileLength);
+    HRESULT hr = length > 0 ? reader->SyncRead(0, length, buffer) : S_OK;
     if (FAILED(hr))
         return false;
     *bytesRead = length;
     return true;
 }
 
+// The walk's reads, each of them whole or failed.
+bool ReadThroughReader(void* context, uint64_t position, uint32_t length, uint8_t* buffer)
+{
+    if (length > static_cast<uint32_t>(MAXLONG))
+        return false;
+    IAsyncReader* reader = static_cast<IAsyncReader*>(context);
+    return reader->SyncRead(static_cast<LONGLONG>(position), static_cast<LONG>(length), buffer) == S_OK;
+}
+
+void KeepStreamName(void* context, int32_t audioOrdinal, const uint8_t* text, size_t length)
+{
+    static_cast<CSwitcherFilter*>(context)->KeepStreamName(static_cast<int>(audioOrdinal), text, length);
+}
+
+// A chunk of the file's INFO list as the tag "INFO/" and its code, kept for
+// LoadInfoTags. Codes other than four printable characters are passed over.
+void KeepFileInfo(void* context, const char id[4], const uint8_t* text, size_t length)
+{
+    WCHAR name[10] = L"INFO/";
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] < 0x20 || id[i] > 0x7E)
+            return;
+        name[5 + i] = static_cast<WCHAR>(id[i]);
+    }
+    BSTR value = DecodeFileText(text, length);
+    CInfoTag* tag = CInfoTag::Create(name, 9, value, SysStringLen(value));
+    SysFreeString(value);
+    CSwitcherFilter* filter = static_cast<CSwitcherFilter*>(context);
+    if (tag && !filter->m_FileInfoTags.AddTail(tag))
+        delete tag;
+}
+
+void AppendDefaultTrack(CSwitcherFilter* filter, int32_t defaultOrdinal)
+{
+    if (defaultOrdinal <= 0)
+        return;
+    WCHAR value[16];
+    wsprintfW(value, L"%d", static_cast<int>(defaultOrdinal));
+    AppendInfoTag(filter, L"INFO/ICAS", value);
+}
+
+// The stream headers by the file's chunk structure, wherever they lie; a file
+// that cannot be walked, or a reader that cannot tell the file's length, is
+// scanned in its first bytes instead.
 void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
 {
-    BYTE buffer[kHeaderBytes];
-    LONG bytes = 0;
-    if (!ReadFileHead(source, buffer, &bytes))
+    IAsyncReader* reader = SourceReader(source);
+    if (!reader)
         return;
-    int32_t defaultOrdinal =
-        ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter);
-    if (defaultOrdinal > 0) {
-        WCHAR value[16];
-        wsprintfW(value, L"%d", static_cast<int>(defaultOrdinal));
-        AppendInfoTag(filter, L"INFO/ICAS", value);
+    const LONGLONG length = FileLength(reader);
+    AviByteSource file = {ReadThroughReader, reader, static_cast<uint64_t>(length)};
+    AviHeaderWalk walk;
+    if (kWalkTheChunks && length >= 0 && walk.Read(file)) {
+        AppendDefaultTrack(filter, walk.ReportLanguages(AppendAudioLanguage, filter));
+        walk.ReportAudioNames(KeepStreamName, filter);
+        walk.ReportInfo(file, KeepFileInfo, filter);
+    } else {
+        BYTE buffer[kHeaderBytes];
+        LONG bytes = 0;
+        if (ReadFileHead(reader, length, buffer, &bytes))
+            AppendDefaultTrack(filter,
+                               ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter));
     }
+    reader->Release();
 }
 
 // A property value as text. Values of other types are converted where OLE
@@ -90,9 +162,10 @@ bool AsText(VARIANT* value)
     return SUCCEEDED(VariantChangeType(value, value, VARIANT_ALPHABOOL, VT_BSTR));
 }
 
-// Every property the bag lists, in its order, as a tag.
-void AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
+// Every property the bag lists, in its order, as a tag; returns how many.
+int AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
 {
+    int published = 0;
     for (ULONG i = 0;; ++i) {
         VARIANT name, value;
         VariantInit(&name);
@@ -100,12 +173,13 @@ void AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
         if (bag->EnumProperty(i, &name, &value) != S_OK) {
             VariantClear(&name);
             VariantClear(&value);
-            return;
+            return published;
         }
         if (AsText(&name) && AsText(&value)) {
             BSTR n = V_BSTR(&name);
             BSTR v = V_BSTR(&value);
             AppendInfoTag(filter, n, SysStringLen(n), v, SysStringLen(v));
+            ++published;
         }
         VariantClear(&name);
         VariantClear(&value);
@@ -190,11 +264,12 @@ void CSwitcherFilter::LoadInfoTags()
     m_bInDiscovery = TRUE;
     HRESULT hr = m_pGraph->EnumFilters(&filters);
     m_bInDiscovery = FALSE;
-    if (FAILED(hr) || !filters)
-        return;
+    if (FAILED(hr))
+        filters = nullptr;
 
+    int published = 0;
     IBaseFilter* filter = nullptr;
-    while (filters->Next(1, &filter, nullptr) == S_OK && filter) {
+    while (filters && filters->Next(1, &filter, nullptr) == S_OK && filter) {
         IPersistMediaPropertyBag* persist = nullptr;
         ISwitcherControl* switcher = nullptr;
         IMediaPropertyBag* bag = nullptr;
@@ -212,7 +287,7 @@ void CSwitcherFilter::LoadInfoTags()
                                        IID_IMediaPropertyBag, reinterpret_cast<void**>(&bag))) &&
             bag) {
             if (SUCCEEDED(persist->Save(bag, FALSE, FALSE)))
-                AppendPropertyBagTags(this, bag);
+                published += AppendPropertyBagTags(this, bag);
             bag->Release();
         }
         if (persist)
@@ -220,7 +295,19 @@ void CSwitcherFilter::LoadInfoTags()
         filter->Release();
         filter = nullptr;
     }
-    filters->Release();
+    if (filters)
+        filters->Release();
+
+    // Where no filter publishes a single tag (none can, or the media property
+    // bag class is missing, as under Wine), the file's own INFO list stands in.
+    if (published == 0) {
+        for (CInfoTag* tag : m_FileInfoTags)
+            AppendInfoTag(this, tag->bstrName, SysStringLen(tag->bstrName), tag->bstrValue,
+                          SysStringLen(tag->bstrValue));
+    }
+    for (CInfoTag* tag : m_FileInfoTags)
+        delete tag;
+    m_FileInfoTags.RemoveAll();
 }
 
 HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)

@@ -33,9 +33,10 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
     wsprintfW(wideName, L"INFO/IAS%d", number);
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
-    } else if (m_szSourcePath[0] != '\0') {
+    } else if (m_szSourcePath[0] != '\0' && ReadTrackSetting(m_pwszSourcePath, number, wideName, TEXT_CHARS)) {
         // By the wide path: the ANSI one may not name the file at all.
-        ReadTrackSetting(m_pwszSourcePath, number, wideName, TEXT_CHARS);
+        WideToAnsi(wideName, name, TEXT_CHARS);
+    } else if (StreamNameOfTrack(number, wideName)) {
         WideToAnsi(wideName, name, TEXT_CHARS);
     } else {
         wsprintfA(name, "Audio Track %d", number);

@@ -4,7 +4,10 @@
 # Shared resources: a test that must not run beside another test using the
 # same resource says so in its own source, on a line of the form
 #     // test-lock: registry
-# and ctest holds that RESOURCE_LOCK while it runs. "registry" is for every
+# and ctest holds that RESOURCE_LOCK while it runs. A test that needs what a
+# fixture makes says so on a line "// test-fixture: <name>"; ctest then runs
+# the fixture's setup test first ("real-muxer-files": the files of real
+# muxers, made in <build root>/real-muxers by tools/real-muxer-files.sh). "registry" is for every
 # test that registers or unregisters the module: all tests share the one Wine
 # prefix, hence one registry, across both architectures.
 
@@ -15,13 +18,15 @@ set(QX_TEST_TIMEOUT 300 CACHE STRING "Seconds before ctest stops a test program"
 get_filename_component(_qx_default_root "${CMAKE_BINARY_DIR}/.." ABSOLUTE)
 set(QX_BUILD_ROOT "${_qx_default_root}" CACHE PATH "Root of the build trees")
 
-function(qx_test_locks source var)
+# qx_test_marks(<source> <mark> <var>): the names on the source's lines
+# "// <mark>: name...".
+function(qx_test_marks source mark var)
   # The configure step reads the source, so it has to re-run when it changes.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-  file(STRINGS "${source}" lines REGEX "^[ \t]*//[ \t]*test-lock:")
+  file(STRINGS "${source}" lines REGEX "^[ \t]*//[ \t]*${mark}:")
   set(locks)
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*//[ \t]*test-lock:" "" names "${line}")
+    string(REGEX REPLACE "^[ \t]*//[ \t]*${mark}:" "" names "${line}")
     string(REGEX MATCHALL "[A-Za-z0-9_.-]+" names "${names}")
     list(APPEND locks ${names})
   endforeach()
@@ -41,9 +46,13 @@ function(qx_add_test prefix source)
     TIMEOUT ${QX_TEST_TIMEOUT}
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:${name}>"
     ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT}")
-  qx_test_locks("${source}" locks)
+  qx_test_marks("${source}" test-lock locks)
   if(locks)
     set_tests_properties(${prefix}.${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  qx_test_marks("${source}" test-fixture fixtures)
+  if(fixtures)
+    set_tests_properties(${prefix}.${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()
   set(QX_LAST_TEST_TARGET ${name} PARENT_SCOPE)
 endfunction()
@@ -71,6 +80,10 @@ function(qx_add_windows_tests)
 endfunction()
 
 function(qx_add_native_tests)
+  # The native tree makes the files of real muxers for every tree's tests.
+  add_test(NAME native.real_muxer_files
+           COMMAND "${CMAKE_SOURCE_DIR}/tools/real-muxer-files.sh" "${QX_BUILD_ROOT}/real-muxers")
+  set_tests_properties(native.real_muxer_files PROPERTIES FIXTURES_SETUP real-muxer-files TIMEOUT 120)
   qx_glob(tests tests/native/*_test.cpp)
   foreach(source IN LISTS tests)
     qx_add_test(native "${source}" LIBS qxparse gtest_main)

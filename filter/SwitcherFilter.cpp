@@ -17,14 +17,25 @@ CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr)
     m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
 }
 
+namespace {
+
+void DeleteTags(CGenericList<CInfoTag>& tags)
+{
+    for (CInfoTag* tag : tags)
+        delete tag;
+    tags.RemoveAll();
+}
+
+}  // namespace
+
 CSwitcherFilter::~CSwitcherFilter()
 {
     // Out of the table first, so that no caller finds a filter that is being torn down.
     UnregisterInstance(m_iInstanceSlot);
     DeleteExtraInputs();
-    for (CInfoTag* tag : m_InfoTags)
-        delete tag;
-    m_InfoTags.RemoveAll();
+    DeleteTags(m_InfoTags);
+    DeleteTags(m_StreamNames);
+    DeleteTags(m_FileInfoTags);
     CoTaskMemFree(m_pwszSourcePath);
     // The kit deletes the first input and the output.
 }

@@ -65,6 +65,8 @@ public:
     LONG GetDefaultTrackNumber();
     bool DiscoverSource();
     void LoadInfoTags();
+    void KeepStreamName(int audioOrdinal, const BYTE* text, size_t length);
+    bool StreamNameOfTrack(int number, WCHAR* wideName);
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
     CInfoTag* InfoTagAt(int position);
 
@@ -150,6 +152,11 @@ public:
     WCHAR* m_pwszSourcePath = nullptr;
     LONG m_nReportedStreams = 0;
     CGenericList<CInfoTag> m_InfoTags;
+    // Read from the file during discovery: the audio stream headers' names by
+    // ordinal, and the file's own INFO tags, which LoadInfoTags appends when
+    // no filter of the graph publishes tags.
+    CGenericList<CInfoTag> m_StreamNames;
+    CGenericList<CInfoTag> m_FileInfoTags;
     std::atomic<BOOL> m_bTypeChangePending{FALSE};
     // Lock order: m_csControl first (a switch holds it while the graph stops
     // and restarts, so it comes before the graph's locks and the kit's

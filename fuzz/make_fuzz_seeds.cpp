@@ -101,6 +101,21 @@ Bytes HeadersOnly(const Bytes& file)
     return CutWithRiffSize(file, 12 + 8 + hdrl);
 }
 
+// The stream lists pushed past the first 4096 bytes, as ffmpeg's reserved
+// indexes push them.
+Bytes FarHeaders()
+{
+    avi::Movie movie = ShortMovie();
+    movie.hasVideo = true;
+    movie.video.width = 1;
+    movie.video.height = 1;
+    movie.video.language = 0x0407;
+    movie.audio = {Tone(0x0409, "English"), Tone(0x0407, "Deutsch")};
+    movie.junkBeforeHeaders = 4200;
+    movie.info = {{"INAM", "far"}};
+    return avi::BuildAvi(movie);
+}
+
 // The avi_language_patch target's control block (see its source) before a file.
 Bytes Control(uint8_t flags, uint8_t failingWrite, uint32_t defaultId, uint16_t firstTrackId, const Bytes& file)
 {
@@ -137,6 +152,11 @@ int main(int argc, char** argv)
         {"stream_header_scan", "three_tracks_tags.avi", b},
         {"stream_header_scan", "no_languages.avi", c},
         {"stream_header_scan", "cut_in_first_strh.avi", Cut(a, 0x78)},
+        {"avi_header_walk", "video_two_tracks.avi", a},
+        {"avi_header_walk", "three_tracks_tags.avi", b},
+        {"avi_header_walk", "far_headers.avi", FarHeaders()},
+        {"avi_header_walk", "headers_only.avi", HeadersOnly(a)},
+        {"avi_header_walk", "cut_in_stream_list.avi", CutWithRiffSize(a, 0x120)},
         {"avi_language_patch", "patch_video_two_tracks", Control(0, 0, 0x0407, 0x0409, a)},
         {"avi_language_patch", "patch_three_tracks_tags", Control(0, 0, 0xFFFF0409, 0x0407, b)},
         {"avi_language_patch", "patch_no_languages", Control(0, 0, 0x0409, 0x0409, c)},

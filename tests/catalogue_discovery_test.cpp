@@ -1,7 +1,8 @@
 // How the switcher learns about its source: the file reader it finds in its
-// graph, the path that reader reports, the stream-header languages in the
-// file's first 4096 bytes and the tags that the graph's filters publish
-// through media property bags.
+// graph, the path that reader reports, the stream headers read by the file's
+// chunk structure (or, where it cannot be walked, in its first 4096 bytes),
+// the tags that the graph's filters publish through media property bags and,
+// where none publishes any, the file's own INFO list.
 #include "tests/kit/CatalogueFixture.h"
 #include "tests/kit/TaskAllocatorSpy.h"
 #include "tools/avi/AviWriter.h"
@@ -69,10 +70,18 @@ TEST_P(StreamHeaderTags, LanguagesOfTheHeadersBecomeTags)
             EXPECT_EQ(L"untouched", value) << tag.name;
         }
     }
-    // One read of the file's head, at its start.
-    ASSERT_EQ(1u, source->Reads().size());
-    EXPECT_EQ(0, source->Reads()[0].first);
-    EXPECT_EQ(4096, source->Reads()[0].second);
+    // The headers are read, the movie data is not: past the header of the
+    // movie list only chunk headers are read, and only a few reads are made.
+    const std::vector<BYTE>& bytes = file.bytes;
+    size_t movi = std::search(bytes.begin(), bytes.end(), "movi", "movi" + 4) - bytes.begin();
+    ASSERT_LT(movi, bytes.size());
+    ASSERT_FALSE(source->Reads().empty());
+    EXPECT_LE(source->Reads().size(), 8u);
+    for (const auto& read : source->Reads()) {
+        if (read.first + read.second > static_cast<LONGLONG>(movi + 4)) {
+            EXPECT_LE(read.second, 12) << "read at " << read.first;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, StreamHeaderTags, ::testing::ValuesIn(kHeaderCases),
@@ -125,26 +134,121 @@ TEST_F(SourcePathOwnership, FreedWithTheFilter)
     EXPECT_STREQ(kMoviePath, path);
 }
 
-// Headers that begin after the first 4096 bytes are not seen, but the path
-// is found and the file's own tags are loaded all the same.
-TEST_F(SourceDiscovery, HeadersBeyondTheFirst4096BytesAreNotSeen)
+// Headers that begin after the first 4096 bytes are read where the file's
+// chunks can be walked; where they cannot, the first 4096 bytes are scanned as
+// before. Either way the path is found and the file's own tags are loaded.
+struct FarHeaderCase {
+    const char* label;
+    unsigned junk;           // bytes pushed before the stream lists
+    bool breakTheStructure;  // a stream list claims more than its header list holds
+    bool tagsExpected;
+};
+
+void PrintTo(const FarHeaderCase& c, std::ostream* os)
 {
+    *os << c.label;
+}
+
+const FarHeaderCase kFarHeaderCases[] = {
+    {"FarHeadersWalked", 4096, false, true},
+    {"VeryFarHeadersWalked", 200000, false, true},
+    {"FarHeadersOfABrokenFileNotSeen", 4096, true, false},
+    {"NearHeadersOfABrokenFileScanned", 0, true, true},
+};
+
+class FarHeaders : public CatalogueTest, public ::testing::WithParamInterface<FarHeaderCase> {};
+
+TEST_P(FarHeaders, ReadByTheChunksOrScannedInTheFirstBytes)
+{
+    const FarHeaderCase& c = GetParam();
     RegisterBagClass();
     ByteFileSourceOptions file;
     file.fileName = kMoviePath;
-    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407}, 4096);
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407}, c.junk);
+    if (c.breakTheStructure) {
+        auto strl = std::search(file.bytes.begin(), file.bytes.end(), "strl", "strl" + 4);
+        ASSERT_NE(file.bytes.end(), strl);
+        strl[-4] = 0xFF;  // the list's size, 4 bytes before its type
+        strl[-3] = 0xFF;
+    }
     AddFileSource(file);
     AddPublisher({TextTag(L"INFO/INAM", L"Far headers")});
     AddSwitcherAndQueryPins();
 
-    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", nullptr));
-    EXPECT_HR(VFW_E_NOT_FOUND, SourceProperty(L"INFO/ICAS", nullptr));
+    std::wstring value;
+    EXPECT_HR(c.tagsExpected ? S_OK : VFW_E_NOT_FOUND, SourceProperty(L"INFO/IAS1", &value));
+    if (c.tagsExpected) {
+        EXPECT_EQ(L"0x409", value);
+    }
+    EXPECT_HR(c.tagsExpected ? S_OK : VFW_E_NOT_FOUND, SourceProperty(L"INFO/ICAS", &value));
+    if (c.tagsExpected) {
+        EXPECT_EQ(L"2", value);
+    }
     LPCWSTR path = nullptr;
     EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
     std::wstring title;
     EXPECT_HR(S_OK, SourceProperty(L"INFO/INAM", &title));
     EXPECT_EQ(L"Far headers", title);
 }
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FarHeaders, ::testing::ValuesIn(kFarHeaderCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// However long the file, and wherever it is cut, discovery asks no byte past
+// the length the reader reports (the fixture counts such reads): a reader
+// that refuses them still gives every header of a whole file.
+struct CutCase {
+    bool farHeaders;  // the stream lists pushed past the first 5000 bytes
+    size_t size;      // where the file is cut; SIZE_MAX: whole
+};
+
+std::string CutLabel(const CutCase& c)
+{
+    return std::string(c.farHeaders ? "Far" : "Near") + (c.size == SIZE_MAX ? "Whole" : "CutAt" + std::to_string(c.size));
+}
+
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << CutLabel(c);
+}
+
+std::vector<CutCase> CutCases()
+{
+    std::vector<CutCase> cases;
+    for (size_t size : {size_t(0), size_t(1), size_t(11), size_t(12), size_t(100), size_t(300), size_t(600),
+                        size_t(4095), size_t(4096), size_t(4097), SIZE_MAX})
+        cases.push_back({false, size});
+    for (size_t size : {size_t(4096), size_t(4200), size_t(5200), size_t(6000), SIZE_MAX})
+        cases.push_back({true, size});
+    return cases;
+}
+
+class FileLengths : public CatalogueTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(FileLengths, NoReadPastTheLength)
+{
+    const CutCase& c = GetParam();
+    std::vector<BYTE> movie = MovieBytes(true, 0x407, {0, 0x407}, c.farHeaders ? 5000 : 0, {"Eins"},
+                                         {{"INAM", "cut"}});
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    file.bytes.assign(movie.begin(), movie.begin() + static_cast<ptrdiff_t>(std::min(c.size, movie.size())));
+    file.refusesReadsPastEnd = true;
+    ByteFileSource* source = AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    ConnectTracks(1);
+
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    EXPECT_EQ(0, source->ReadsPastLength());
+    if (c.size == SIZE_MAX) {
+        EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", nullptr));
+        EXPECT_EQ(L"Eins", InputNames().at(0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FileLengths, ::testing::ValuesIn(CutCases()),
+                         [](const auto& info) { return CutLabel(info.param); });
 
 struct ReaderCase {
     const char* label;
@@ -234,8 +338,9 @@ TEST_F(SourceDiscovery, RetriedUntilTheSourceHasAFile)
     EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
     EXPECT_HR(S_OK, SourceProperty(L"INFO/ICAS", nullptr));
     // Found once: later queries do not read again.
+    size_t reads = source->Reads().size();
     SwitcherPinCount();
-    EXPECT_EQ(1u, source->Reads().size());
+    EXPECT_EQ(reads, source->Reads().size());
     // The first input was named before the source was known and keeps its name.
     EXPECT_EQ(std::vector<std::wstring>({TrackName(1)}), InputNames());
 }
@@ -574,6 +679,62 @@ TEST_F(PropertyBagTags, ValueStopsAtItsFirstNull)
     AddSwitcherAndQueryPins();
     EXPECT_EQ(L"abc", Tag(L"INFO/ICMT"));
 }
+
+// The file's own INFO list stands in for the property bags' tags only when
+// no filter of the graph published a single tag.
+struct FileInfoCase {
+    const char* label;
+    bool bagClass;                        // media property bags can be created
+    bool publisher;                       // a filter that can publish tags is in the graph
+    std::vector<PublishedTag> published;  // what it publishes
+    const wchar_t* title;                 // INFO/INAM expected; null: none
+    const wchar_t* author;                // INFO/IART expected; null: none
+};
+
+void PrintTo(const FileInfoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const FileInfoCase kFileInfoCases[] = {
+    {"WithoutABagClass", false, true, {TextTag(L"INFO/INAM", L"From a bag")}, L"Fran\u00e7ais", L"Code page \u00e9"},
+    {"WithoutAPublisher", true, false, {}, L"Fran\u00e7ais", L"Code page \u00e9"},
+    {"PublisherOfNoTags", true, true, {}, L"Fran\u00e7ais", L"Code page \u00e9"},
+    {"PublisherOfTags", true, true, {TextTag(L"INFO/INAM", L"From a bag")}, L"From a bag", nullptr},
+};
+
+class FileInfoTags : public CatalogueTest, public ::testing::WithParamInterface<FileInfoCase> {};
+
+TEST_P(FileInfoTags, OnlyWhereNoFilterPublishes)
+{
+    const FileInfoCase& c = GetParam();
+    if (c.bagClass)
+        RegisterBagClass();
+    ByteFileSourceOptions file;
+    file.fileName = kMoviePath;
+    // UTF-8 where it is valid UTF-8, else the code page (1252 here).
+    file.bytes = MovieBytes(true, 0x407, {0x409, 0x407}, 0, {},
+                            {{"INAM", "Fran\xc3\xa7" "ais"}, {"IART", "Code page \xe9"}, {"IAS1", "Latin"}});
+    AddFileSource(file);
+    if (c.publisher)
+        AddPublisher(c.published);
+    AddSwitcherAndQueryPins();
+
+    BSTR title = nullptr, author = nullptr;
+    EXPECT_HR(c.title ? S_OK : VFW_E_NOT_FOUND, Content()->get_Title(&title));
+    EXPECT_HR(c.author ? S_OK : VFW_E_NOT_FOUND, Content()->get_AuthorName(&author));
+    EXPECT_EQ(c.title ? std::wstring(c.title) : L"", title ? std::wstring(title) : L"");
+    EXPECT_EQ(c.author ? std::wstring(c.author) : L"", author ? std::wstring(author) : L"");
+    SysFreeString(title);
+    SysFreeString(author);
+    // The stream headers' tags still come first.
+    std::wstring value;
+    EXPECT_HR(S_OK, SourceProperty(L"INFO/IAS1", &value));
+    EXPECT_EQ(L"0x409", value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, FileInfoTags, ::testing::ValuesIn(kFileInfoCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Without a media property bag class, as on Wine itself, only the stream
 // headers give tags.

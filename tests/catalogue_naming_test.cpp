@@ -37,12 +37,13 @@ LCID OtherLocale()
 // file the test writes, and, when asked, a publisher of the file's own tags.
 class TrackCatalogue : public CatalogueTest {
 protected:
-    // Stream headers without languages, so that only the given tags name tracks.
-    void AddSource(std::vector<PublishedTag> tags = {})
+    // Stream headers without languages, so that only the given tags (and
+    // stream names, the bytes of each "strn") name tracks.
+    void AddSource(std::vector<PublishedTag> tags = {}, const std::vector<std::string>& streamNames = {})
     {
         ByteFileSourceOptions file;
         file.fileName = settings_.MediaPath();
-        file.bytes = MovieBytes(false, 0, {0, 0});
+        file.bytes = MovieBytes(false, 0, {0, 0}, 0, streamNames);
         AddFileSource(file);
         if (!tags.empty()) {
             RegisterBagClass();
@@ -76,6 +77,7 @@ struct NameCase {
     const char* label;
     const wchar_t* tag;     // INFO/IAS<n> of the file, or none
     const char* setting;    // Audio_<n> of the settings file, or none
+    const char* streamName; // the bytes of the audio stream header's "strn", or none
     std::string expectedName;
     LCID expectedLcid;
 };
@@ -88,16 +90,25 @@ void PrintTo(const NameCase& c, std::ostream* os)
 std::vector<NameCase> NameCases()
 {
     return {
-        {"TagOverSettings", L"Fran\u00e7ais", "Deutsch", "Fran\xe7" "ais", LANG_FRENCH},
-        {"SettingsWithoutTag", nullptr, "Deutsch", "Deutsch", LANG_GERMAN},
-        {"LanguageNameKeepsItsText", nullptr, "english", "english", LANG_ENGLISH},
-        {"HexInSettingsShowsTheDisplayName", nullptr, "0x407", DisplayName(0x407), 0x407},
-        {"HexInTagShowsTheDisplayName", L"0x40c", nullptr, DisplayName(0x40C), 0x40C},
-        {"HexWithoutDisplayNameStays", nullptr, "0x12345", "0x12345", 0x12345},
-        {"HexPrefixAloneIsNoLanguage", nullptr, "0x", "0x", 0},
-        {"CapitalXIsAName", nullptr, "0X407", "0X407", 0x3FF},
-        {"EmptySetting", nullptr, "", "", 0},
-        {"NeitherGivesTheDefault", nullptr, nullptr, "", 0},  // expectations filled per track
+        {"TagOverSettings", L"Fran\u00e7ais", "Deutsch", nullptr, "Fran\xe7" "ais", LANG_FRENCH},
+        {"SettingsWithoutTag", nullptr, "Deutsch", nullptr, "Deutsch", LANG_GERMAN},
+        {"LanguageNameKeepsItsText", nullptr, "english", nullptr, "english", LANG_ENGLISH},
+        {"HexInSettingsShowsTheDisplayName", nullptr, "0x407", nullptr, DisplayName(0x407), 0x407},
+        {"HexInTagShowsTheDisplayName", L"0x40c", nullptr, nullptr, DisplayName(0x40C), 0x40C},
+        {"HexWithoutDisplayNameStays", nullptr, "0x12345", nullptr, "0x12345", 0x12345},
+        {"HexPrefixAloneIsNoLanguage", nullptr, "0x", nullptr, "0x", 0},
+        {"CapitalXIsAName", nullptr, "0X407", nullptr, "0X407", 0x3FF},
+        {"EmptySetting", nullptr, "", nullptr, "", 0},
+        {"NoneGivesTheDefault", nullptr, nullptr, nullptr, "", 0},  // expectations filled per track
+        {"TagOverStreamName", L"Fran\u00e7ais", nullptr, "English", "Fran\xe7" "ais", LANG_FRENCH},
+        {"SettingsOverStreamName", nullptr, "Deutsch", "English", "Deutsch", LANG_GERMAN},
+        {"EmptySettingOverStreamName", nullptr, "", "English", "", 0},
+        {"StreamNameInUtf8", nullptr, nullptr, "Fran\xc3\xa7" "ais", "Fran\xe7" "ais", LANG_FRENCH},
+        {"StreamNameInTheCodePage", nullptr, nullptr, "Fran\xe7" "ais", "Fran\xe7" "ais", LANG_FRENCH},
+        {"StreamNameInHexShowsTheDisplayName", nullptr, nullptr, "0x407", DisplayName(0x407), 0x407},
+        {"StreamNameWithoutControlCharacters", nullptr, nullptr, "\tEnglish\r\ncommentary\x7f ", "English  commentary",
+         LANG_ENGLISH},
+        {"BlankStreamNameGivesTheDefault", nullptr, nullptr, " \r\n", "", 0},
     };
 }
 
@@ -115,7 +126,7 @@ TEST_P(TrackNames, TagThenSettingsThenDefault)
             ASSERT_TRUE(settings_.Set(("Audio_" + n).c_str(), c.setting));
         }
     }
-    AddSource(tags);
+    AddSource(tags, c.streamName ? std::vector<std::string>(2, c.streamName) : std::vector<std::string>());
     ConnectTracks(2);
 
     std::vector<std::wstring> names = InputNames();
@@ -123,7 +134,7 @@ TEST_P(TrackNames, TagThenSettingsThenDefault)
     for (int i = 0; i < 2; ++i) {
         std::string name = c.expectedName;
         LCID lcid = c.expectedLcid;
-        if (!c.tag && !c.setting) {
+        if (c.expectedName.empty() && c.expectedLcid == 0 && !c.setting) {
             name = "Audio Track " + std::to_string(i + 1);
             lcid = LanguageToLcid(name.c_str());
             EXPECT_EQ(0x3FFu, lcid);
@@ -189,6 +200,23 @@ TEST_F(TrackCatalogue, LongValuesAreCutToFit)
     char ansi[260];
     EXPECT_HR(S_OK, Control()->GetTrackName(1, ansi));
     EXPECT_EQ(longSetting.substr(0, 259), ansi);
+}
+
+// Stream names are cut to 259 characters, not bytes, and never inside a
+// surrogate pair.
+TEST_F(TrackCatalogue, StreamNamesAreCutToFit)
+{
+    std::string accents;
+    for (int i = 0; i < 300; ++i)
+        accents += "\xc3\xa9";
+    const std::string withEmoji = std::string(258, 'x') + "\xf0\x9f\x98\x80";
+    AddSource({}, {accents, withEmoji});
+    ConnectTracks(2);
+
+    std::vector<std::wstring> names = InputNames();
+    ASSERT_EQ(3u, names.size());
+    EXPECT_EQ(std::wstring(259, L'\u00e9'), names[0]);
+    EXPECT_EQ(std::wstring(258, L'x'), names[1]);
 }
 
 // A tag the system code page cannot hold: the pin keeps the wide text, the

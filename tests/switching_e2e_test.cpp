@@ -2,6 +2,7 @@
 // Source (Async), Wine's AVI splitter, the switcher, and a Sample Grabber with
 // a Null Renderer in the audio renderer's place. Tracks are told apart by
 // what they sound like: tone and channel layout, never by pin position.
+#include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
@@ -13,6 +14,7 @@
 #include <mmreg.h>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,9 @@ class SwitchingWhilePlaying : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A hang in Wine's graph names the case and prints every thread's stack.
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        watchdog_.reset(new CaseWatchdog(std::string(test->test_suite_name()) + "." + test->name(), 90000));
         ASSERT_HR(S_OK, com_.Result());
         module_ = &ModuleUnderTest::Instance();
         ASSERT_TRUE(module_->Loaded());
@@ -97,6 +102,7 @@ protected:
             ASSERT_TRUE(graph_.Log().WaitBeyond(from + i, kWaitMs)) << "the audio stopped coming";
     }
 
+    std::unique_ptr<CaseWatchdog> watchdog_;
     ScopedCom com_;
     ModuleUnderTest* module_ = nullptr;
     std::unique_ptr<ToneMovie> movie_;

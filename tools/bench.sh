@@ -36,6 +36,8 @@ if [ "$build" -eq 1 ]; then
   "$here/install-deps.sh"
   "$here/build.sh" >/dev/null
 fi
+# The files of real muxers that some benches render.
+"$here/real-muxer-files.sh"
 
 cleanup() {
   wineserver -k 2>/dev/null || true   # this prefix's server only

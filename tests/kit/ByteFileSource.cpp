@@ -52,6 +52,11 @@ public:
         m_reads.emplace_back(position, length);
         const std::vector<BYTE>& bytes = m_owner->m_options.bytes;
         LONGLONG size = static_cast<LONGLONG>(bytes.size());
+        if (position + length > size) {
+            ++m_readsPastLength;
+            if (m_owner->m_options.refusesReadsPastEnd)
+                return E_FAIL;
+        }
         LONGLONG available = position < size ? size - position : 0;
         LONG copied = available < length ? static_cast<LONG>(available) : length;
         if (copied > 0)
@@ -70,6 +75,7 @@ public:
     }
 
     std::vector<std::pair<LONGLONG, LONG>> m_reads;
+    int m_readsPastLength = 0;
 
 private:
     ByteFileSource* m_owner;
@@ -115,6 +121,12 @@ std::vector<std::pair<LONGLONG, LONG>> ByteFileSource::Reads() const
 {
     CAutoLock lock(const_cast<CCritSec*>(&m_lock));
     return m_pin->m_reads;
+}
+
+int ByteFileSource::ReadsPastLength() const
+{
+    CAutoLock lock(const_cast<CCritSec*>(&m_lock));
+    return m_pin->m_readsPastLength;
 }
 
 }  // namespace qxtest

@@ -18,6 +18,9 @@ struct ByteFileSourceOptions {
     bool offersReader = true;
     // IAsyncReader::Length fails when false, so that a caller cannot learn the size.
     bool reportsLength = true;
+    // A read that reaches past the file's end fails (E_FAIL, nothing copied)
+    // instead of being served in part with S_FALSE.
+    bool refusesReadsPastEnd = false;
 };
 
 // A file reader that stands for File Source (Async): IFileSourceFilter and one
@@ -34,6 +37,9 @@ public:
 
     // SyncRead calls so far, as (position, length).
     std::vector<std::pair<LONGLONG, LONG>> Reads() const;
+    // Of those, the ones that reached past the length that Length reports.
+    int ReadsPastLength() const;
+    bool ReportsLength() const { return m_options.reportsLength; }
 
 private:
     class ReaderPin;

@@ -15,7 +15,8 @@ CMediaType TrackType()
 }  // namespace
 
 std::vector<BYTE> MovieBytes(bool hasVideo, WORD videoLanguage, const std::vector<WORD>& audioLanguages,
-                             unsigned junkBeforeHeaders)
+                             unsigned junkBeforeHeaders, const std::vector<std::string>& streamNames,
+                             const std::vector<std::pair<std::string, std::string>>& info)
 {
     avi::Movie movie;
     movie.seconds = 0.5;
@@ -30,9 +31,13 @@ std::vector<BYTE> MovieBytes(bool hasVideo, WORD videoLanguage, const std::vecto
         track.bitsPerSample = 8;
         track.toneHz = tone;
         track.language = language;
+        if (movie.audio.size() < streamNames.size())
+            track.name = streamNames[movie.audio.size()];
         movie.audio.push_back(track);
         tone += 200.0;
     }
+    for (const auto& tag : info)
+        movie.info.push_back({tag.first, tag.second});
     std::vector<uint8_t> bytes = avi::BuildAvi(movie);
     return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
@@ -58,6 +63,12 @@ std::wstring Widen(const std::string& ansi)
 void CatalogueTest::TearDown()
 {
     content_.Reset();
+    // A reader that tells its length is never asked past it.
+    for (const ComRef<ByteFileSource>& file : files_) {
+        if (file->ReportsLength()) {
+            EXPECT_EQ(0, file->ReadsPastLength()) << "the file source was asked past its length";
+        }
+    }
     // The graph still holds these; the base class releases it and then checks
     // that nothing is left.
     files_.clear();

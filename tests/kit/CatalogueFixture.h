@@ -12,9 +12,12 @@
 namespace qxtest {
 
 // An AVI movie's bytes: optionally a video stream with its language word,
-// then one short audio stream per language word given, each with its own tone.
+// then one short audio stream per language word given, each with its own tone
+// and, where streamNames gives one that is not empty, the bytes of its "strn";
+// then the INFO list's chunks (four-character code and bytes), if any.
 std::vector<BYTE> MovieBytes(bool hasVideo, WORD videoLanguage, const std::vector<WORD>& audioLanguages,
-                             unsigned junkBeforeHeaders = 0);
+                             unsigned junkBeforeHeaders = 0, const std::vector<std::string>& streamNames = {},
+                             const std::vector<std::pair<std::string, std::string>>& info = {});
 
 // LOCALE_SLANGUAGE of an LCID as the system gives it, first letter made
 // upper case: what a track named "0x..." is shown as.

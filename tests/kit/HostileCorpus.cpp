@@ -177,7 +177,8 @@ void AddEmptyAndRandom(const std::vector<uint8_t>& base, std::vector<HostileCase
 }
 
 // The second audio stream header placed so that its "strh" begins at the
-// offset given, around the end of the bytes the switcher reads.
+// offset given, around the end of the 4096 bytes that the switcher scans
+// where it cannot walk the chunks; these it walks, so every place is seen.
 void AddStraddling(std::vector<HostileCase>* cases)
 {
     std::vector<uint8_t> plain = avi::BuildAvi(BaseMovie());
@@ -185,28 +186,21 @@ void AddStraddling(std::vector<HostileCase>* cases)
     const RiffChunk* strh = FindChunk(chunks, "strh", nullptr, 2);
     if (!strh)
         return;
-    struct Place {
-        size_t strh;
-        bool seen;   // its language word lies within the bytes read
+    const size_t places[] = {
+        kHeadBytes - kLanguageFromStrh - 2,   // the language word ends at the last byte scanned
+        kHeadBytes - kLanguageFromStrh,       // the language word is the first byte past
+        kHeadBytes - 8,                       // the code inside, the stream type past
+        kHeadBytes - 2,                       // the code itself split
     };
-    const Place places[] = {
-        {kHeadBytes - kLanguageFromStrh - 2, true},   // the language word ends at the last byte read
-        {kHeadBytes - kLanguageFromStrh, false},      // the language word is the first byte past
-        {kHeadBytes - 8, false},                      // the code inside, the stream type past
-        {kHeadBytes - 2, false},                      // the code itself split
-    };
-    for (const Place& place : places) {
+    for (size_t place : places) {
         avi::Movie movie = BaseMovie();
         // The JUNK chunk after the main header moves the stream lists by its
         // header and its even payload.
-        movie.junkBeforeHeaders = static_cast<uint32_t>(place.strh - strh->offset - 8);
+        movie.junkBeforeHeaders = static_cast<uint32_t>(place - strh->offset - 8);
         std::vector<uint8_t> bytes = avi::BuildAvi(movie);
-        HostileCase c = Patchable("strh-at-" + Hex(place.strh), "header straddling 4096", bytes, 2, bytes);
+        HostileCase c = Patchable("strh-at-" + Hex(place), "header straddling 4096", bytes, 2, bytes);
         c.graph = GraphOutcome::Renders;
-        if (place.seen)
-            c.tags = BaseTags();
-        else
-            c.tags = {{L"INFO/IAS1", L"0x409"}, {L"INFO/IAS2", nullptr}, {L"INFO/ICAS", nullptr}};
+        c.tags = BaseTags();
         cases->push_back(c);
     }
 }
@@ -220,8 +214,8 @@ void AddStreamCounts(std::vector<HostileCase>* cases)
     none.tags = {{L"INFO/IAS1", nullptr}, {L"INFO/ICAS", nullptr}};
     cases->push_back(none);
 
-    // 64 tracks, each with a language of its own; their headers run past
-    // the bytes the switcher reads.
+    // 64 tracks, each with a language of its own; their headers run far past
+    // the first 4096 bytes.
     avi::Movie many = BaseMovie();
     many.seconds = 0.2;
     many.video.language = 0x401;
@@ -231,7 +225,7 @@ void AddStreamCounts(std::vector<HostileCase>* cases)
     std::vector<uint8_t> bytes = avi::BuildAvi(many);
     HostileCase c = Patchable("audio-64", "64 audio streams", bytes, 64, bytes);
     c.graph = GraphOutcome::Renders;
-    c.tags = {{L"INFO/IAS1", L"0x401"}, {L"INFO/ICAS", L"1"}, {L"INFO/IAS64", nullptr}};
+    c.tags = {{L"INFO/IAS1", L"0x401"}, {L"INFO/ICAS", L"1"}, {L"INFO/IAS64", L"0x440"}};
     cases->push_back(c);
 }
 

@@ -160,7 +160,8 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     EXPECT_NE(std::string::npos, outcome.message.find("0x0009 0x000c; saved")) << outcome.message;
     EXPECT_TRUE(outcome.hasNotes);
 
-    // Stream headers pushed past the first 4096 bytes, where the switcher does not look.
+    // Stream headers pushed past the first 4096 bytes: the switcher reads them
+    // back too, so nothing is noted.
     avi::Movie movie;
     movie.seconds = 0.2;
     movie.audio.resize(1);
@@ -169,8 +170,8 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     ScriptedOpener lateOpener(&late);
     outcome = avilng::RunEditor("b.avi", {"0", "9"}, lateOpener, kQuickTiming);
     EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
-    EXPECT_NE(std::string::npos, outcome.message.find("4096")) << outcome.message;
-    EXPECT_TRUE(outcome.hasNotes);
+    EXPECT_EQ(std::string::npos, outcome.message.find("4096")) << outcome.message;
+    EXPECT_FALSE(outcome.hasNotes);
 }
 
 TEST(EditorRun, RefusalsGiveTheirExitCodeAndLeaveTheFile)

@@ -8,10 +8,6 @@ namespace avilng {
 
 namespace {
 
-// The switcher reads its stream headers back from this many bytes at the
-// start of the file.
-const uint64_t kBytesTheSwitcherReads = 4096;
-
 const char kUsage[] =
     "usage: QXAVILNG \"file.avi\" default-language track-language...\n"
     "  Writes the language identifiers into the AVI file's stream headers: the\n"
@@ -96,16 +92,6 @@ EditorOutcome DescribePatch(const PatchResult& result, const std::string& path, 
     if (!layout.hasVideo) {
         outcome.message += "QXAVILNG: note: the file has no video stream, so the default track (language " +
                            Hex(LanguageWordOf(request.defaultId)) + ") is not stored.\n";
-        outcome.hasNotes = true;
-    }
-
-    uint64_t lastWordEnd = layout.hasVideo ? layout.video.offset + 2 : 0;
-    for (const LanguageWord& word : layout.audio)
-        if (word.offset + 2 > lastWordEnd)
-            lastWordEnd = word.offset + 2;
-    if (lastWordEnd > kBytesTheSwitcherReads) {
-        outcome.message += "QXAVILNG: note: some stream headers lie beyond the first 4096 bytes of the "
-                           "file, where the stream switcher does not read them back.\n";
         outcome.hasNotes = true;
     }
     return outcome;

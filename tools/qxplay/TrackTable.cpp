@@ -50,6 +50,15 @@ std::string LanguageDisplayName(LCID lcid) {
     return Utf8(name);
 }
 
+// UTF-8 text padded with blanks to a width in characters, as a terminal
+// shows them; printf's widths count bytes.
+std::string Padded(const std::string& utf8, size_t width) {
+    size_t characters = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++characters;
+    return characters < width ? utf8 + std::string(width - characters, ' ') : utf8;
+}
+
 void PrintTrackTable(const TrackTable& table) {
     std::printf("Tracks: %zu entries (IAMStreamSelect), default track %ld, active index %ld (ISwitcherControl)\n",
                 table.rows.size(), static_cast<long>(table.defaultTrack), static_cast<long>(table.activeTrack));
@@ -62,8 +71,9 @@ void PrintTrackTable(const TrackTable& table) {
         std::string format = !row.IsAudioTrack() ? "(not an audio track)"
                              : wave             ? WaveFormatText(*wave)
                                                 : MediaTypeText(row.type.Get());
-        std::printf("  %-5ld  %-26s  %-6s  %-26s  %-7s  %-6s  %s\n", static_cast<long>(row.index),
-                    Utf8(row.name).c_str(), lcid, LanguageDisplayName(row.lcid).c_str(), row.isDefault ? "yes" : "-",
+        std::printf("  %-5ld  %s  %-6s  %s  %-7s  %-6s  %s\n", static_cast<long>(row.index),
+                    Padded(Utf8(row.name), 26).c_str(), lcid, Padded(LanguageDisplayName(row.lcid), 26).c_str(),
+                    row.isDefault ? "yes" : "-",
                     row.enabled ? "yes" : "-", format.c_str());
     }
 }

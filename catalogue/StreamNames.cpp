@@ -1,0 +1,33 @@
+#include "filter/SwitcherFilter.h"
+#include "catalogue/FileText.h"
+
+// The names that the file's audio stream headers carry ("strn"), kept by the
+// header's ordinal for the tracks that neither a tag nor the settings file
+// names. A record's name is the ordinal in decimal, its value the name.
+
+void CSwitcherFilter::KeepStreamName(int audioOrdinal, const BYTE* text, size_t length)
+{
+    BSTR name = DecodeFileText(text, length);
+    UINT chars = FitTrackName(name, TEXT_CHARS - 1);
+    if (chars > 0) {
+        WCHAR ordinal[16];
+        wsprintfW(ordinal, L"%d", audioOrdinal);
+        CInfoTag* record = CInfoTag::Create(ordinal, lstrlenW(ordinal), name, chars);
+        if (record && !m_StreamNames.AddTail(record))
+            delete record;
+    }
+    SysFreeString(name);
+}
+
+bool CSwitcherFilter::StreamNameOfTrack(int number, WCHAR* wideName)
+{
+    WCHAR ordinal[16];
+    wsprintfW(ordinal, L"%d", number);
+    for (CInfoTag* record : m_StreamNames) {
+        if (lstrcmpW(record->bstrName, ordinal) == 0) {
+            lstrcpynW(wideName, record->bstrValue, TEXT_CHARS);
+            return true;
+        }
+    }
+    return false;
+}
