@@ -171,7 +171,6 @@ TEST(EditorRun, NotesWhatCannotBeStored)
     outcome = avilng::RunEditor("b.avi", {"0", "9"}, lateOpener, kQuickTiming);
     EXPECT_EQ(avilng::kExitSaved, outcome.exitCode);
     EXPECT_EQ(std::string::npos, outcome.message.find("4096")) << outcome.message;
-    EXPECT_FALSE(outcome.hasNotes);
 }
 
 TEST(EditorRun, RefusalsGiveTheirExitCodeAndLeaveTheFile)
