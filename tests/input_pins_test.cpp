@@ -254,5 +254,77 @@ TEST_F(InputPins, PinSetStopsGrowingAtAThousandExtraInputs)
     EXPECT_EQ(TrackName(1001), PinId(last.Get()));
 }
 
+// Stop decommits every input's allocator, whatever is connected, so that an
+// upstream thread waiting in GetBuffer returns: after a graph's Stop, and
+// after the switcher's own Stop while its upstream is stopped (an upstream
+// that leaves the decommit to its downstream, as the test does by hand).
+struct DecommitCase {
+    const char* label;
+    bool outputConnected;
+};
+
+void PrintTo(const DecommitCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class StopDecommit : public SwitcherTest, public ::testing::WithParamInterface<DecommitCase> {
+protected:
+    // The allocator each connected input hands its upstream.
+    std::vector<ComRef<IMemAllocator>> InputAllocators()
+    {
+        std::vector<ComRef<IMemAllocator>> allocators;
+        for (int position : {0, 2, 3}) {
+            ComRef<IMemInputPin> input = SwitcherPin(position).As<IMemInputPin>(IID_IMemInputPin);
+            ComRef<IMemAllocator> allocator;
+            if (input && SUCCEEDED(input->GetAllocator(allocator.Put())))
+                allocators.push_back(allocator);
+        }
+        return allocators;
+    }
+};
+
+TEST_P(StopDecommit, NoInputAllocatorGivesABufferAfterStop)
+{
+    const DecommitCase& c = GetParam();
+    TestSource* source = AddSource({PcmType(44100, 2, 16), PcmType(48000, 1, 16), PcmType(22050, 1, 16)});
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    for (int i = 0; i < 3; i++)
+        ASSERT_HR(S_OK, ConnectToFreeInput(source, i)) << "source pin " << i;
+    if (c.outputConnected)
+        ASSERT_HR(S_OK, ConnectOutput(AddSink()));
+    std::vector<ComRef<IMemAllocator>> allocators = InputAllocators();
+    ASSERT_EQ(3u, allocators.size());
+
+    ASSERT_HR(S_OK, Graph().Run());
+    ASSERT_HR(S_OK, Graph().Stop());
+    for (size_t i = 0; i < allocators.size(); i++) {
+        IMediaSample* sample = nullptr;
+        EXPECT_HR(VFW_E_NOT_COMMITTED, allocators[i]->GetBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT))
+            << "track " << i + 1 << " after the graph's Stop";
+        if (sample)
+            sample->Release();
+    }
+
+    ASSERT_HR(S_OK, switcher_->Pause());
+    for (const ComRef<IMemAllocator>& allocator : allocators)
+        ASSERT_HR(S_OK, allocator->Commit());
+    ASSERT_HR(S_OK, switcher_->Stop());
+    for (size_t i = 0; i < allocators.size(); i++) {
+        IMediaSample* sample = nullptr;
+        EXPECT_HR(VFW_E_NOT_COMMITTED, allocators[i]->GetBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT))
+            << "track " << i + 1 << " after the switcher's own Stop";
+        if (sample)
+            sample->Release();
+    }
+}
+
+const DecommitCase kDecommitCases[] = {
+    {"OutputUnconnected", false},
+    {"OutputConnected", true},
+};
+INSTANTIATE_TEST_SUITE_P(Connections, StopDecommit, ::testing::ValuesIn(kDecommitCases),
+                         [](const ::testing::TestParamInfo<DecommitCase>& info) { return info.param.label; });
+
 }  // namespace
 }  // namespace qxtest
