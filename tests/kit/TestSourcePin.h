@@ -28,10 +28,12 @@ public:
     int CompletedConnections() const { return m_completedConnections; }
     std::vector<SeekCall> SeekCalls() const { return m_seeking.Calls(); }
 
-private:
+protected:
     // The peer's IMemInputPin with a reference, taken under the pin lock;
     // samples are then sent without holding it.
     IMemInputPin* Receiver();
+
+private:
     IPin* Peer();
 
     SeekingRecorder m_seeking;
