@@ -80,19 +80,14 @@ protected:
             EXPECT_EQ(0, source_->Pin(i)->Counts().foreignWrites) << "a buffer of track " << i << "'s own was written";
     }
 
-    // Until every pin has sent `more` samples beyond what it had sent, and the
-    // playing track has had `more` of them taken.
-    ::testing::AssertionResult WaitForEveryPin(long more, int playing)
+    // Until, since the last start, every pin has sent `count` samples and the
+    // playing track has had `count` of them taken.
+    ::testing::AssertionResult WaitUntilEveryPinPushes(long count, int playing)
     {
-        std::vector<long> from;
-        for (int i = 0; i < source_->PinCount(); i++)
-            from.push_back(source_->Pin(i)->Sent());
-        OwnAllocatorPin* played = source_->Pin(playing);
-        const size_t taken = played->Counts().accepted.size() + static_cast<size_t>(more);
         for (int waited = 0;; waited++) {
-            bool done = played->Counts().accepted.size() >= taken;
+            bool done = source_->Pin(playing)->AcceptedSinceStart() >= count;
             for (int i = 0; i < source_->PinCount(); i++)
-                done = done && source_->Pin(i)->Sent() >= from[static_cast<size_t>(i)] + more;
+                done = done && source_->Pin(i)->SentSinceStart() >= count;
             if (done)
                 return ::testing::AssertionSuccess();
             if (waited == 10000)
@@ -176,13 +171,13 @@ TEST_P(OwnAllocators, StopWhileEveryPinPushesReturns)
         watchdog.Step("Run");
         ASSERT_HR(S_OK, Graph().Run());
         watchdog.Step("waiting for every pin to push");
-        ASSERT_TRUE(WaitForEveryPin(kPushedBeforeStop, playing)) << "cycle " << cycle;
+        ASSERT_TRUE(WaitUntilEveryPinPushes(kPushedBeforeStop, playing)) << "cycle " << cycle;
         if (cycle % 2 == 1) {
             // A switch stops and restarts the graph while the threads push.
             watchdog.Step("Enable while every pin pushes");
             playing = (cycle / 2 + 1) % source_->PinCount();
             ASSERT_HR(S_OK, select_->Enable(playing, AMSTREAMSELECTENABLE_ENABLE));
-            ASSERT_TRUE(WaitForEveryPin(kPushedBeforeStop, playing)) << "cycle " << cycle << ", after the switch";
+            ASSERT_TRUE(WaitUntilEveryPinPushes(kPushedBeforeStop, playing)) << "cycle " << cycle << ", after the switch";
         }
         watchdog.Step("Stop while every pin pushes");
         ASSERT_HR(S_OK, Graph().Stop()) << "cycle " << cycle;

@@ -8,9 +8,10 @@ namespace qxtest {
 namespace {
 
 const long kBufferCount = 3;
-// Far more than a case waits for; a pushing thread then idles until stopped,
-// so that a sink that keeps everything cannot fill the memory.
-const long kMostPushedPerStart = 2000;
+// Far more than a case waits for; a pushing thread whose samples were taken
+// that often idles until stopped, so that a sink that keeps everything cannot
+// fill the memory. Refused samples cost nothing to keep: they never stop.
+const long kMostAcceptedPerStart = 2000;
 
 long HundredMillisecondsOf(const CMediaType& type)
 {
@@ -80,6 +81,8 @@ HRESULT OwnAllocatorPin::Active()
         // A commit may lay the buffers out anew.
         CAutoLock lock(&m_recordLock);
         m_written.clear();
+        m_sentSinceStart = 0;
+        m_acceptedSinceStart = 0;
     }
     HRESULT hr = TestSourcePin::Active();
     if (FAILED(hr) || !m_pushing || m_thread || !m_pInputPin)
@@ -119,9 +122,8 @@ void OwnAllocatorPin::StopPushing()
 DWORD WINAPI OwnAllocatorPin::PushLoop(void* context)
 {
     OwnAllocatorPin* self = static_cast<OwnAllocatorPin*>(context);
-    long pushed = 0;
     while (WaitForSingleObject(self->m_stop, 0) == WAIT_TIMEOUT) {
-        if (pushed == kMostPushedPerStart) {
+        if (self->AcceptedSinceStart() >= kMostAcceptedPerStart) {
             WaitForSingleObject(self->m_stop, INFINITE);
             break;
         }
@@ -131,7 +133,6 @@ DWORD WINAPI OwnAllocatorPin::PushLoop(void* context)
         // allocator does, as it ends a splitter's stream thread.
         if (!gotBuffer)
             break;
-        pushed++;
     }
     return 0;
 }
@@ -186,12 +187,15 @@ HRESULT OwnAllocatorPin::Send(IMemInputPin* receiver, bool* gotBuffer)
     {
         CAutoLock lock(&m_recordLock);
         m_sent++;
-        if (hr == S_OK)
+        m_sentSinceStart++;
+        if (hr == S_OK) {
+            m_acceptedSinceStart++;
             m_counts.accepted.push_back(m_sequence);
-        else if (hr == E_NOINTERFACE)
+        } else if (hr == E_NOINTERFACE) {
             m_counts.refused++;
-        else
+        } else {
             m_counts.failed++;
+        }
     }
     sample->Release();
     m_sequence++;
@@ -218,6 +222,18 @@ long OwnAllocatorPin::Sent() const
 {
     CAutoLock lock(&m_recordLock);
     return m_sent;
+}
+
+long OwnAllocatorPin::SentSinceStart() const
+{
+    CAutoLock lock(&m_recordLock);
+    return m_sentSinceStart;
+}
+
+long OwnAllocatorPin::AcceptedSinceStart() const
+{
+    CAutoLock lock(&m_recordLock);
+    return m_acceptedSinceStart;
 }
 
 }  // namespace qxtest

@@ -47,6 +47,9 @@ public:
     bool OwnsMemory(const BYTE* p) const;
     OwnAllocatorPinCounts Counts() const;
     long Sent() const;
+    // Since the last start from stopped.
+    long SentSinceStart() const;
+    long AcceptedSinceStart() const;
 
 private:
     struct Written {
@@ -71,6 +74,8 @@ private:
     std::map<BYTE*, Written> m_written;  // this commit's buffers, as last written
     OwnAllocatorPinCounts m_counts;
     long m_sent = 0;
+    long m_sentSinceStart = 0;
+    long m_acceptedSinceStart = 0;
 };
 
 }  // namespace qxtest
