@@ -7,7 +7,9 @@
 // Two kinds of source work: a fresh allocator buffer per sample, as a real
 // upstream filter sends (under Wine the allocator's wait and release go
 // through the server and dominate), and one buffer delivered again and again,
-// which leaves the delivery path alone and shows what the switcher adds.
+// which leaves the delivery path alone and shows what the switcher adds: above
+// all the copy of each accepted sample into a fresh buffer of the output's
+// allocator, whose round trip through the server the direct path does not make.
 #include "bench/BenchGraph.h"
 #include "bench/BenchKit.h"
 #include "tests/kit/ScopedCom.h"

@@ -8,6 +8,7 @@ namespace qxtest {
 // One sample as a sink saw it arrive.
 struct ReceivedSample {
     std::vector<BYTE> bytes;
+    const BYTE* data = nullptr;  // where the sample's buffer lay: whose buffer it was
     HRESULT timeResult = E_FAIL;  // of GetTime: S_OK, VFW_S_NO_STOP_TIME or a failure
     REFERENCE_TIME start = 0;
     REFERENCE_TIME stop = 0;

@@ -33,6 +33,7 @@ STDMETHODIMP RecordingSinkPin::Receive(IMediaSample* sample)
     long length = sample->GetActualDataLength();
     if (FAILED(sample->GetPointer(&data)) || length < 0 || length > sample->GetSize())
         return E_INVALIDARG;
+    record.data = data;
     record.timeResult = sample->GetTime(&record.start, &record.stop);
     AM_MEDIA_TYPE* attached = nullptr;
     if (sample->GetMediaType(&attached) == S_OK && attached) {

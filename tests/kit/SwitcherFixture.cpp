@@ -79,17 +79,32 @@ RecordingSink* SwitcherTest::AddSink(TypeFilter accepts, bool inGraph)
     return sink.Get();
 }
 
+HRESULT SwitcherTest::AddFilter(IBaseFilter* filter, const wchar_t* name)
+{
+    if (!filter)
+        return E_POINTER;
+    others_.push_back(ComRef<IBaseFilter>::Share(filter));
+    return Graph().Add(filter, name);
+}
+
 HRESULT SwitcherTest::ConnectToFreeInput(TestSource* source, int pin, const AM_MEDIA_TYPE* mt)
 {
     if (!source)
         return E_POINTER;
+    ComRef<IPin> out = source->PinRef(pin);
+    return out ? ConnectToFreeInput(out.Get(), mt) : E_UNEXPECTED;
+}
+
+HRESULT SwitcherTest::ConnectToFreeInput(IPin* out, const AM_MEDIA_TYPE* mt)
+{
+    if (!out)
+        return E_POINTER;
     ComRef<IPin> free = LastSwitcherPin();
     if (!free || PinDirection(free.Get()) != PINDIR_INPUT)
         free = SwitcherPin(0);  // only the first pair exists
-    ComRef<IPin> out = source->PinRef(pin);
-    if (!free || !out)
+    if (!free)
         return E_UNEXPECTED;
-    return Graph().Connect(out.Get(), free.Get(), mt);
+    return Graph().Connect(out, free.Get(), mt);
 }
 
 HRESULT SwitcherTest::ConnectOutput(RecordingSink* sink, const AM_MEDIA_TYPE* mt)
@@ -112,11 +127,15 @@ void SwitcherTest::StopAndDisconnectEverything()
         StopFilter(source.Get());
     for (const ComRef<RecordingSink>& sink : sinks_)
         StopFilter(sink.Get());
+    for (const ComRef<IBaseFilter>& other : others_)
+        StopFilter(other.Get());
     DisconnectPins(switcher_.Get());
     for (const ComRef<TestSource>& source : sources_)
         DisconnectPins(source.Get());
     for (const ComRef<RecordingSink>& sink : sinks_)
         DisconnectPins(sink.Get());
+    for (const ComRef<IBaseFilter>& other : others_)
+        DisconnectPins(other.Get());
 }
 
 void SwitcherTest::TearDown()
@@ -125,6 +144,7 @@ void SwitcherTest::TearDown()
     graph_.Release();
     sources_.clear();
     sinks_.clear();
+    others_.clear();
     EXPECT_EQ(0, CUnknown::ActiveObjects()) << "test filters still alive";
     if (switcher_) {
         EXPECT_EQ(0u, switcher_.ReleaseAndCount()) << "the switcher outlived the test";

@@ -32,6 +32,9 @@ protected:
     TestSource* AddSource(const std::vector<CMediaType>& pinTypes, const TestSourceOptions& options = {},
                           bool inGraph = true);
     RecordingSink* AddSink(TypeFilter accepts = AcceptsPcm(), bool inGraph = true);
+    // Any other filter of the test's own, added to the graph; at the end it is
+    // stopped, disconnected and released with the others.
+    HRESULT AddFilter(IBaseFilter* filter, const wchar_t* name);
 
     ComRef<IPin> SwitcherPin(int index) { return PinAt(switcher_.Get(), index); }
     ComRef<IPin> Output() { return FindPinById(switcher_.Get(), L"Output"); }
@@ -42,6 +45,7 @@ protected:
     // Connects a source pin, through the graph, to the switcher's free input
     // (the first input while nothing is connected).
     HRESULT ConnectToFreeInput(TestSource* source, int pin, const AM_MEDIA_TYPE* mt = nullptr);
+    HRESULT ConnectToFreeInput(IPin* out, const AM_MEDIA_TYPE* mt = nullptr);
     HRESULT ConnectOutput(RecordingSink* sink, const AM_MEDIA_TYPE* mt = nullptr);
 
     ScopedCom com_;
@@ -54,6 +58,7 @@ private:
     TestGraph graph_;
     std::vector<ComRef<TestSource>> sources_;
     std::vector<ComRef<RecordingSink>> sinks_;
+    std::vector<ComRef<IBaseFilter>> others_;
 };
 
 }  // namespace qxtest

@@ -29,10 +29,12 @@ public:
     std::vector<SeekCall> SeekCalls() const { return m_seeking.Calls(); }
     void OnSeek(std::function<void()> hook) { m_seeking.OnSeek(std::move(hook)); }
 
-private:
+protected:
     // The peer's IMemInputPin with a reference, taken under the pin lock;
     // samples are then sent without holding it.
     IMemInputPin* Receiver();
+
+private:
     IPin* Peer();
 
     SeekingRecorder m_seeking;
