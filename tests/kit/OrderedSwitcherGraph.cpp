@@ -8,22 +8,6 @@ namespace qxtest {
 
 namespace {
 
-HRESULT Step(HRESULT hr, const char* what, std::string* failedStep)
-{
-    if (FAILED(hr) && failedStep)
-        *failedStep = what;
-    return hr;
-}
-
-ComRef<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    for (const ComRef<IPin>& pin : EnumeratePins(filter)) {
-        if (PinDirection(pin.Get()) == direction)
-            return pin;
-    }
-    return {};
-}
-
 bool OffersAudio(IPin* pin, AM_MEDIA_TYPE* first)
 {
     ComRef<IEnumMediaTypes> types;
@@ -78,30 +62,30 @@ HRESULT OrderedSwitcherGraph::AddRenderer(REFCLSID renderer, ComRef<IPin>* input
 {
     ComRef<IBaseFilter> filter;
     HRESULT hr = CoCreateInstance(renderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, filter.PutVoid());
-    if (FAILED(Step(hr, "the renderer", failedStep)))
+    if (FAILED(GraphStep(hr, "the renderer", failedStep)))
         return hr;
     std::wstring name = L"Renderer " + std::to_wstring(m_renderers.size() + 1);
     hr = m_graph->AddFilter(filter.Get(), name.c_str());
-    if (FAILED(Step(hr, "adding the renderer", failedStep)))
+    if (FAILED(GraphStep(hr, "adding the renderer", failedStep)))
         return hr;
-    *input = FirstPin(filter.Get(), PINDIR_INPUT);
+    *input = FirstPinOf(filter.Get(), PINDIR_INPUT);
     m_renderers.push_back(filter);
-    return *input ? S_OK : Step(E_UNEXPECTED, "the renderer's input", failedStep);
+    return *input ? S_OK : GraphStep(E_UNEXPECTED, "the renderer's input", failedStep);
 }
 
 HRESULT OrderedSwitcherGraph::AddRefusingSink(ComRef<IPin>* input, std::string* failedStep)
 {
     ComRef<RefusingSink> sink = RefusingSink::Create();
     if (!sink)
-        return Step(E_OUTOFMEMORY, "a refusing sink", failedStep);
+        return GraphStep(E_OUTOFMEMORY, "a refusing sink", failedStep);
     ComRef<IBaseFilter> filter = ComRef<IBaseFilter>::Share(static_cast<IBaseFilter*>(sink.Get()));
     std::wstring name = L"Refusing sink " + std::to_wstring(m_sinks.size() + 1);
     HRESULT hr = m_graph->AddFilter(filter.Get(), name.c_str());
-    if (FAILED(Step(hr, "adding a refusing sink", failedStep)))
+    if (FAILED(GraphStep(hr, "adding a refusing sink", failedStep)))
         return hr;
-    *input = FirstPin(filter.Get(), PINDIR_INPUT);
+    *input = FirstPinOf(filter.Get(), PINDIR_INPUT);
     m_sinks.push_back(filter);
-    return *input ? S_OK : Step(E_UNEXPECTED, "the refusing sink's input", failedStep);
+    return *input ? S_OK : GraphStep(E_UNEXPECTED, "the refusing sink's input", failedStep);
 }
 
 HRESULT OrderedSwitcherGraph::ConnectOutput(IBaseFilter* switcher, REFCLSID renderer, const AM_MEDIA_TYPE* type,
@@ -109,13 +93,13 @@ HRESULT OrderedSwitcherGraph::ConnectOutput(IBaseFilter* switcher, REFCLSID rend
 {
     ComRef<IPin> output = FindPinById(switcher, L"Output");
     if (!output)
-        return Step(E_UNEXPECTED, "the switcher's output", failedStep);
+        return GraphStep(E_UNEXPECTED, "the switcher's output", failedStep);
     ComRef<IPin> input;
     HRESULT hr = AddRenderer(renderer, &input, failedStep);
     if (FAILED(hr))
         return hr;
     hr = m_graph->ConnectDirect(output.Get(), input.Get(), type);
-    return Step(hr, "switcher to renderer", failedStep);
+    return GraphStep(hr, "switcher to renderer", failedStep);
 }
 
 HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& file, OutputOrder order,
@@ -123,20 +107,20 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   m_graph.PutVoid());
-    if (FAILED(Step(hr, "filter graph", failedStep)))
+    if (FAILED(GraphStep(hr, "filter graph", failedStep)))
         return hr;
     m_control = m_graph.As<IMediaControl>(IID_IMediaControl);
     if (!m_control)
-        return Step(E_NOINTERFACE, "graph control", failedStep);
+        return GraphStep(E_NOINTERFACE, "graph control", failedStep);
     hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_reader.PutVoid());
-    if (FAILED(Step(hr, "File Source (Async)", failedStep)))
+    if (FAILED(GraphStep(hr, "File Source (Async)", failedStep)))
         return hr;
     ComRef<IFileSourceFilter> load = m_reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
     hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
-    if (FAILED(Step(hr, "loading the file", failedStep)))
+    if (FAILED(GraphStep(hr, "loading the file", failedStep)))
         return hr;
     hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_splitter.PutVoid());
-    if (FAILED(Step(hr, "AVI splitter", failedStep)))
+    if (FAILED(GraphStep(hr, "AVI splitter", failedStep)))
         return hr;
     // The file source first, so that the switcher finds it when its pins are asked for.
     hr = m_graph->AddFilter(m_reader.Get(), L"Reader");
@@ -144,14 +128,14 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
         hr = m_graph->AddFilter(m_splitter.Get(), L"AVI Splitter");
     if (SUCCEEDED(hr) && switcher)
         hr = m_graph->AddFilter(switcher, L"Switcher");
-    if (FAILED(Step(hr, "adding the filters", failedStep)))
+    if (FAILED(GraphStep(hr, "adding the filters", failedStep)))
         return hr;
-    ComRef<IPin> readerOut = FirstPin(m_reader.Get(), PINDIR_OUTPUT);
-    ComRef<IPin> splitterIn = FirstPin(m_splitter.Get(), PINDIR_INPUT);
+    ComRef<IPin> readerOut = FirstPinOf(m_reader.Get(), PINDIR_OUTPUT);
+    ComRef<IPin> splitterIn = FirstPinOf(m_splitter.Get(), PINDIR_INPUT);
     if (!readerOut || !splitterIn)
-        return Step(E_UNEXPECTED, "reader and splitter pins", failedStep);
+        return GraphStep(E_UNEXPECTED, "reader and splitter pins", failedStep);
     hr = m_graph->ConnectDirect(readerOut.Get(), splitterIn.Get(), nullptr);
-    if (FAILED(Step(hr, "reader to splitter", failedStep)))
+    if (FAILED(GraphStep(hr, "reader to splitter", failedStep)))
         return hr;
 
     std::vector<ComRef<IPin>> streams;
@@ -161,7 +145,7 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
             streams.push_back(pin);
     }
     if (streams.empty())
-        return Step(VFW_E_NOT_FOUND, "an audio stream", failedStep);
+        return GraphStep(VFW_E_NOT_FOUND, "an audio stream", failedStep);
 
     if (!switcher) {
         for (const ComRef<IPin>& stream : streams) {
@@ -169,7 +153,7 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
             bool plays = m_streams == 0 || others == OtherStreams::OwnRenderers;
             hr = plays ? AddRenderer(renderer, &input, failedStep) : AddRefusingSink(&input, failedStep);
             if (SUCCEEDED(hr))
-                hr = Step(m_graph->ConnectDirect(stream.Get(), input.Get(), nullptr), "splitter to renderer",
+                hr = GraphStep(m_graph->ConnectDirect(stream.Get(), input.Get(), nullptr), "splitter to renderer",
                           failedStep);
             if (FAILED(hr))
                 break;
@@ -184,7 +168,7 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
     FreeMediaType(firstType);
     for (size_t i = 0; SUCCEEDED(hr) && i < streams.size(); i++) {
         ComRef<IPin> free = FreeInput(switcher);
-        hr = Step(free ? m_graph->ConnectDirect(streams[i].Get(), free.Get(), nullptr) : E_UNEXPECTED,
+        hr = GraphStep(free ? m_graph->ConnectDirect(streams[i].Get(), free.Get(), nullptr) : E_UNEXPECTED,
                   "splitter to switcher", failedStep);
         if (SUCCEEDED(hr))
             m_streams++;

@@ -140,4 +140,20 @@ std::wstring TrackName(int trackNumber)
     return L"Audio Track " + std::to_wstring(trackNumber);
 }
 
+ComRef<IPin> FirstPinOf(IBaseFilter* filter, PIN_DIRECTION direction)
+{
+    for (const ComRef<IPin>& pin : EnumeratePins(filter)) {
+        if (PinDirection(pin.Get()) == direction)
+            return pin;
+    }
+    return {};
+}
+
+HRESULT GraphStep(HRESULT hr, const char* what, std::string* failedStep)
+{
+    if (FAILED(hr) && failedStep)
+        *failedStep = what;
+    return hr;
+}
+
 }  // namespace qxtest

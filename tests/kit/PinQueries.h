@@ -23,6 +23,12 @@ bool IsConnected(IPin* pin);
 ComRef<IPin> ConnectedPeer(IPin* pin);
 // The pin's connection type; false when it is not connected.
 bool ConnectionType(IPin* pin, AM_MEDIA_TYPE* out);
+// The filter's first pin of that direction, or none.
+ComRef<IPin> FirstPinOf(IBaseFilter* filter, PIN_DIRECTION direction);
+
+// A step of building a graph: a failure names the step in *failedStep.
+HRESULT GraphStep(HRESULT hr, const char* what, std::string* failedStep);
+
 // Whether the pin's owner is the given filter (QueryPinInfo).
 bool BelongsTo(IPin* pin, IBaseFilter* filter);
 

@@ -11,22 +11,6 @@ namespace {
 const CLSID kClsidSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 const CLSID kClsidNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
-HRESULT Step(HRESULT hr, const char* what, std::string* failedStep)
-{
-    if (FAILED(hr) && failedStep)
-        *failedStep = what;
-    return hr;
-}
-
-ComRef<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    for (const ComRef<IPin>& pin : EnumeratePins(filter)) {
-        if (PinDirection(pin.Get()) == direction)
-            return pin;
-    }
-    return {};
-}
-
 // The wave layout an output pin offers first, when it offers audio.
 bool OfferedLayout(IPin* pin, WaveLayout* layout)
 {
@@ -68,20 +52,20 @@ HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, co
                              std::string* failedStep)
 {
     if (!switcher)
-        return Step(E_POINTER, "a switcher", failedStep);
+        return GraphStep(E_POINTER, "a switcher", failedStep);
     HRESULT hr = BuildSource(file, switcher, failedStep);
     if (FAILED(hr))
         return hr;
     for (const WaveLayout& track : tracks) {
         ComRef<IPin> stream = FreeStream(track);
         if (!stream)
-            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
+            return GraphStep(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
         // The switcher's last pin is its free input once the first is connected.
         ComRef<IPin> free = LastPin(switcher);
         if (!free || PinDirection(free.Get()) != PINDIR_INPUT)
             free = PinAt(switcher, 0);
         hr = free ? m_graph->ConnectDirect(stream.Get(), free.Get(), nullptr) : E_UNEXPECTED;
-        if (FAILED(Step(hr, "splitter to switcher", failedStep)))
+        if (FAILED(GraphStep(hr, "splitter to switcher", failedStep)))
             return hr;
     }
     hr = ConnectVideo(failedStep);
@@ -89,7 +73,7 @@ HRESULT SplitterGraph::Build(IBaseFilter* switcher, const std::wstring& file, co
         return hr;
     ComRef<IPin> output = FindPinById(switcher, L"Output");
     if (!output)
-        return Step(E_UNEXPECTED, "the switcher's output", failedStep);
+        return GraphStep(E_UNEXPECTED, "the switcher's output", failedStep);
     return ConnectThroughGrabber(output.Get(), failedStep);
 }
 
@@ -102,7 +86,7 @@ HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std:
     for (size_t i = 0; i < tracks.size(); i++) {
         ComRef<IPin> stream = FreeStream(tracks[i]);
         if (!stream)
-            return Step(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
+            return GraphStep(VFW_E_NOT_FOUND, "a splitter pin of the asked layout", failedStep);
         if (i == 0) {
             hr = ConnectThroughGrabber(stream.Get(), failedStep);
             if (FAILED(hr))
@@ -120,10 +104,10 @@ HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std:
         }
         if (SUCCEEDED(hr))
             hr = m_graph->AddFilter(renderer.Get(), (L"Null Renderer " + std::to_wstring(i + 1)).c_str());
-        ComRef<IPin> rendererIn = SUCCEEDED(hr) ? FirstPin(renderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
+        ComRef<IPin> rendererIn = SUCCEEDED(hr) ? FirstPinOf(renderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
         if (SUCCEEDED(hr))
             hr = rendererIn ? m_graph->ConnectDirect(stream.Get(), rendererIn.Get(), nullptr) : E_UNEXPECTED;
-        if (FAILED(Step(hr, "splitter to a renderer of its own", failedStep)))
+        if (FAILED(GraphStep(hr, "splitter to a renderer of its own", failedStep)))
             return hr;
         m_trackRenderers.push_back(renderer);
     }
@@ -134,33 +118,33 @@ HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switch
 {
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                   m_graph.PutVoid());
-    if (FAILED(Step(hr, "filter graph", failedStep)))
+    if (FAILED(GraphStep(hr, "filter graph", failedStep)))
         return hr;
     m_control = m_graph.As<IMediaControl>(IID_IMediaControl);
     m_seeking = m_graph.As<IMediaSeeking>(IID_IMediaSeeking);
     if (!m_control || !m_seeking)
-        return Step(E_NOINTERFACE, "graph control and seeking", failedStep);
+        return GraphStep(E_NOINTERFACE, "graph control and seeking", failedStep);
 
     hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_reader.PutVoid());
-    if (FAILED(Step(hr, "File Source (Async)", failedStep)))
+    if (FAILED(GraphStep(hr, "File Source (Async)", failedStep)))
         return hr;
     ComRef<IFileSourceFilter> load = m_reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
     hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
-    if (FAILED(Step(hr, "loading the file", failedStep)))
+    if (FAILED(GraphStep(hr, "loading the file", failedStep)))
         return hr;
     hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_splitter.PutVoid());
-    if (FAILED(Step(hr, "AVI splitter", failedStep)))
+    if (FAILED(GraphStep(hr, "AVI splitter", failedStep)))
         return hr;
     hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           m_grabberFilter.PutVoid());
-    if (FAILED(Step(hr, "Sample Grabber", failedStep)))
+    if (FAILED(GraphStep(hr, "Sample Grabber", failedStep)))
         return hr;
     m_grabber = m_grabberFilter.As<ISampleGrabber>(IID_ISampleGrabber);
     hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_renderer.PutVoid());
-    if (FAILED(Step(hr, "Null Renderer", failedStep)))
+    if (FAILED(GraphStep(hr, "Null Renderer", failedStep)))
         return hr;
     if (!m_grabber)
-        return Step(E_NOINTERFACE, "ISampleGrabber", failedStep);
+        return GraphStep(E_NOINTERFACE, "ISampleGrabber", failedStep);
 
     // The file source first, so that the switcher finds it when its pins are asked for.
     struct Named {
@@ -176,16 +160,16 @@ HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switch
         if (!f.filter)
             continue;
         hr = m_graph->AddFilter(f.filter, f.name);
-        if (FAILED(Step(hr, "adding a filter", failedStep)))
+        if (FAILED(GraphStep(hr, "adding a filter", failedStep)))
             return hr;
     }
 
-    ComRef<IPin> readerOut = FirstPin(m_reader.Get(), PINDIR_OUTPUT);
-    ComRef<IPin> splitterIn = FirstPin(m_splitter.Get(), PINDIR_INPUT);
+    ComRef<IPin> readerOut = FirstPinOf(m_reader.Get(), PINDIR_OUTPUT);
+    ComRef<IPin> splitterIn = FirstPinOf(m_splitter.Get(), PINDIR_INPUT);
     if (!readerOut || !splitterIn)
-        return Step(E_UNEXPECTED, "reader and splitter pins", failedStep);
+        return GraphStep(E_UNEXPECTED, "reader and splitter pins", failedStep);
     hr = m_graph->ConnectDirect(readerOut.Get(), splitterIn.Get(), nullptr);
-    if (FAILED(Step(hr, "reader to splitter", failedStep)))
+    if (FAILED(GraphStep(hr, "reader to splitter", failedStep)))
         return hr;
 
     return S_OK;
@@ -223,10 +207,10 @@ HRESULT SplitterGraph::ConnectVideo(std::string* failedStep)
                                       m_videoRenderer.PutVoid());
         if (SUCCEEDED(hr))
             hr = m_graph->AddFilter(m_videoRenderer.Get(), L"Video Renderer");
-        ComRef<IPin> videoIn = SUCCEEDED(hr) ? FirstPin(m_videoRenderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
+        ComRef<IPin> videoIn = SUCCEEDED(hr) ? FirstPinOf(m_videoRenderer.Get(), PINDIR_INPUT) : ComRef<IPin>();
         if (SUCCEEDED(hr))
             hr = videoIn ? m_graph->ConnectDirect(pin.Get(), videoIn.Get(), nullptr) : E_UNEXPECTED;
-        return Step(hr, "splitter to video renderer", failedStep);
+        return GraphStep(hr, "splitter to video renderer", failedStep);
     }
     return S_OK;
 }
@@ -241,18 +225,18 @@ HRESULT SplitterGraph::ConnectThroughGrabber(IPin* output, std::string* failedSt
         hr = m_grabber->SetBufferSamples(FALSE);
     if (SUCCEEDED(hr))
         hr = m_grabber->SetCallback(&m_log, 0);  // 0: SampleCB, with the sample itself
-    if (FAILED(Step(hr, "grabber set-up", failedStep)))
+    if (FAILED(GraphStep(hr, "grabber set-up", failedStep)))
         return hr;
-    ComRef<IPin> grabberIn = FirstPin(m_grabberFilter.Get(), PINDIR_INPUT);
-    ComRef<IPin> grabberOut = FirstPin(m_grabberFilter.Get(), PINDIR_OUTPUT);
-    ComRef<IPin> rendererIn = FirstPin(m_renderer.Get(), PINDIR_INPUT);
+    ComRef<IPin> grabberIn = FirstPinOf(m_grabberFilter.Get(), PINDIR_INPUT);
+    ComRef<IPin> grabberOut = FirstPinOf(m_grabberFilter.Get(), PINDIR_OUTPUT);
+    ComRef<IPin> rendererIn = FirstPinOf(m_renderer.Get(), PINDIR_INPUT);
     if (!grabberIn || !grabberOut || !rendererIn)
-        return Step(E_UNEXPECTED, "grabber and renderer pins", failedStep);
+        return GraphStep(E_UNEXPECTED, "grabber and renderer pins", failedStep);
     hr = m_graph->ConnectDirect(output, grabberIn.Get(), nullptr);
-    if (FAILED(Step(hr, "into the grabber", failedStep)))
+    if (FAILED(GraphStep(hr, "into the grabber", failedStep)))
         return hr;
     hr = m_graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr);
-    return Step(hr, "grabber to renderer", failedStep);
+    return GraphStep(hr, "grabber to renderer", failedStep);
 }
 
 HRESULT SplitterGraph::WaitForState()
