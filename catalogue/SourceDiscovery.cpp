@@ -196,7 +196,11 @@ bool StoreSourcePath(CSwitcherFilter* filter, LPOLESTR path)
     char ansi[TEXT_CHARS];
     if (WideToAnsi(path, ansi, TEXT_CHARS) == 0)
         return false;
-    filter->m_pwszSourcePath = path;
+    // Two threads may ask for pins, and so discover, at once: the first path
+    // stored wins, and only its discovery goes on to the tags.
+    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&filter->m_pwszSourcePath), path,
+                                          nullptr) != nullptr)
+        return false;
     lstrcpynA(filter->m_szSourcePath + 1, ansi + 1, TEXT_CHARS - 1);
     MemoryBarrier();
     filter->m_szSourcePath[0] = ansi[0];
