@@ -177,6 +177,8 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 {
     if (!info)
         return E_POINTER;
+    // Under the name lock: a graph may be renaming the filter on another thread.
+    CAutoLock lock(&m_csInfo);
     if (m_pName)
         lstrcpynW(info->achName, m_pName, MAX_FILTER_NAME);
     else
@@ -190,24 +192,32 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     CAutoLock lock(m_pLock);
-    m_pGraph = graph;
-    m_pSink = nullptr;
+    IMediaEventSink* eventSink = nullptr;
     if (graph) {
         IMediaEventSink* sink = nullptr;
         // Borrowed, like the graph itself: holding it would keep the graph alive.
         if (SUCCEEDED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) {
-            m_pSink = sink;
+            eventSink = sink;
             sink->Release();
         }
     }
-    delete[] m_pName;
-    m_pName = nullptr;
+    WCHAR* newName = nullptr;
     if (name) {
         size_t len = wcslen(name);
-        m_pName = new (std::nothrow) WCHAR[len + 1];
-        if (m_pName)
-            wcscpy(m_pName, name);
+        newName = new (std::nothrow) WCHAR[len + 1];
+        if (newName)
+            wcscpy(newName, name);
     }
+    // The old name is freed only once no reader can be copying it.
+    WCHAR* oldName = nullptr;
+    {
+        CAutoLock info(&m_csInfo);
+        m_pGraph = graph;
+        m_pSink = eventSink;
+        oldName = m_pName;
+        m_pName = newName;
+    }
+    delete[] oldName;
     return S_OK;
 }
 

@@ -58,6 +58,9 @@ protected:
     CLSID m_clsid;
     CCritSec* m_pLock;
     WCHAR* m_pName = nullptr;
+    // Guards the name and graph pointer that QueryFilterInfo copies; taken
+    // after the filter lock, never held while calling out.
+    CCritSec m_csInfo;
     IFilterGraph* m_pGraph = nullptr;
     IMediaEventSink* m_pSink = nullptr;
     volatile LONG m_PinVersion = 1;
