@@ -12,6 +12,12 @@
 // ends the program and names the case). Then QXAVILNG.EXE patches the file
 // or refuses it: a refusal leaves every byte, a patch changes exactly the
 // language words.
+//
+// Wine's splitter now and then hangs by itself in RenderFile of such files,
+// under load (tests/kit/PlatformHang.h). A case that hangs so, with no thread
+// in the switcher, counts as the platform's only when the same file rendered
+// without the switcher, again and again in a few children at once, hangs the
+// same way; the program then runs once more and says so.
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
@@ -22,6 +28,7 @@
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/NullRenderers.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/PlatformHang.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/SwitcherIds.h"
@@ -171,6 +178,23 @@ protected:
         EXPECT_EQ(0u, graph.ReleaseAndCount()) << "the graph outlived its last reference";
         Step("releasing the switcher");
         EXPECT_EQ(0u, switcher.ReleaseAndCount()) << "the graph kept the switcher";
+    }
+
+    // The control of a hang: the file rendered and stopped in a graph without
+    // the switcher.
+    void RenderWithoutSwitcher()
+    {
+        ComRef<IGraphBuilder> graph;
+        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         graph.PutVoid()));
+        Step("RenderFile without the switcher");
+        if (SUCCEEDED(graph->RenderFile(path_.c_str(), nullptr))) {
+            Step("stopping the graph");
+            ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
+            if (control)
+                control->Stop();
+        }
+        Step("releasing the graph");
     }
 
     void Run(IGraphBuilder* graph, IBaseFilter* switcher, GraphRecord* record)
@@ -328,7 +352,18 @@ protected:
 TEST_P(HostileFile, RendersOrFailsAndTheEditorPatchesOrRefusesExactly)
 {
     const HostileCase& c = Case();
-    CaseWatchdog watchdog("hostile file " + c.name + " (" + c.category + ")", kCaseDeadlineMs);
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (ControlHuntRounds() > 0) {
+        for (int round = 0; round < ControlHuntRounds(); round++) {
+            CaseWatchdog watchdog("hostile file " + c.name + " without the switcher", kCaseDeadlineMs);
+            watchdog_ = &watchdog;
+            ASSERT_NO_FATAL_FAILURE(RenderWithoutSwitcher());
+            watchdog_ = nullptr;
+        }
+        return;
+    }
+    CaseWatchdog watchdog("hostile file " + c.name + " (" + c.category + ")", kCaseDeadlineMs,
+                          std::string(info->test_suite_name()) + "." + info->name());
     watchdog_ = &watchdog;
 
     GraphRecord record;

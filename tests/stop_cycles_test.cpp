@@ -125,12 +125,14 @@ TEST_P(StopCycles, EveryStateChangeReturns)
     const CycleCase c = GetParam();
     if (!InRoundChild()) {
         int wineHangs = 0;
+        std::string wineHangOutput;
         for (int round = 0; round < RoundsPerCase(); round++) {
             ChildResult run = RunThisProgram(ThisTestFilter(), kRoundVariable, "1", kChildWaitMs);
             if (run.exitCode == 0)
                 continue;
             if (run.exitCode == CaseWatchdog::kHungExitCode && IsWineSplitterStopHang(run.output)) {
                 wineHangs++;
+                wineHangOutput = run.output;
                 continue;
             }
             ADD_FAILURE() << "round " << round << " of " << CaseName(c) << " ended with " << run.exitCode << ":\n"
@@ -138,7 +140,7 @@ TEST_P(StopCycles, EveryStateChangeReturns)
         }
         if (wineHangs > 0 && c.withSwitcher) {
             std::string detail;
-            EXPECT_TRUE(ControlShowsSameHang(ControlFilter(c), &detail))
+            EXPECT_TRUE(ControlShowsSameHang(ControlFilter(c), wineHangOutput, &detail))
                 << wineHangs << " rounds hung in Wine's splitter, and the " << detail;
             std::printf("PLATFORM HANG: %s: %d of %d rounds hung in Wine's splitter; %s\n", CaseName(c).c_str(),
                         wineHangs, RoundsPerCase(), detail.c_str());
@@ -147,8 +149,8 @@ TEST_P(StopCycles, EveryStateChangeReturns)
         return;
     }
 
-    CaseWatchdog watchdog(CaseName(c), kRoundDeadlineMs);
     for (int graph = 0; graph < GraphsInThisProcess(); graph++) {
+        CaseWatchdog watchdog(CaseName(c), kRoundDeadlineMs);
         ComRef<IBaseFilter> switcher;
         if (c.withSwitcher) {
             switcher = module_->CreateSwitcher();

@@ -40,9 +40,9 @@ DWORD WINAPI CaseWatchdog::Watch(void* context)
     std::fflush(stderr);
     UINT code = kHungExitCode;
     std::string detail;
-    if (!self->m_controlFilter.empty() && !IsPlatformRetry() && IsWineSplitterStopHang(stacks) &&
-        ControlShowsSameHang(self->m_controlFilter, &detail)) {
-        std::fprintf(stderr, "\nPLATFORM HANG: %s: Wine's splitter stuck in its Stop, no thread in the switcher; %s. "
+    if (!self->m_controlFilter.empty() && !IsPlatformRetry() &&
+        ControlShowsSameHang(self->m_controlFilter, stacks, &detail)) {
+        std::fprintf(stderr, "\nPLATFORM HANG: %s: Wine's splitter stuck, no thread in the switcher: %s. "
                              "Running the program once more.\n",
                      self->m_what.c_str(), detail.c_str());
         std::fflush(stderr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace qxtest {
@@ -85,16 +86,28 @@ bool SwitcherOnAnyStack(const std::string& stacks)
 
 }  // namespace
 
-bool IsWineSplitterStopHang(const std::string& stacks)
+const char* WineSplitterHang(const std::string& stacks)
 {
     // The stuck stream thread is not always readable once many graphs have
     // come and gone; a stream thread waiting for an allocator's buffer is a
     // hang of another kind (buffers that some filter keeps).
-    return !SwitcherOnAnyStack(stacks) && Contains(stacks, "parser_cleanup_stream") &&
-           !Contains(stacks, "BaseMemAllocator_GetBuffer");
+    if (SwitcherOnAnyStack(stacks) || Contains(stacks, "BaseMemAllocator_GetBuffer"))
+        return nullptr;
+    if (Contains(stacks, "parser_cleanup_stream"))
+        return "the splitter's Stop waiting for its stream thread";
+    if (Contains(stacks, "wg_parser_connect"))
+        return "the splitter's connection to its file waiting for its parser";
+    return nullptr;
 }
 
-ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable, const char* value, DWORD waitMs)
+bool IsWineSplitterStopHang(const std::string& stacks)
+{
+    return WineSplitterHang(stacks) != nullptr;
+}
+
+namespace {
+
+ChildResult RunChild(const std::string& gtestFilter, DWORD waitMs)
 {
     ChildResult result;
     std::wstring exe = ProgramPath();
@@ -112,24 +125,52 @@ ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable,
         result.output = "cannot write a child's log";
         return result;
     }
-    SetEnvironmentVariableA(variable, value);
     std::wstring filter(gtestFilter.begin(), gtestFilter.end());
     result.exitCode = RunAndWait(L"\"" + exe + L"\" --gtest_filter=" + filter, output, waitMs);
-    SetEnvironmentVariableA(variable, nullptr);
     CloseHandle(output);
     result.output = ReadWhole(log);
     DeleteFileW(log.c_str());
     return result;
 }
 
-bool ControlShowsSameHang(const std::string& controlFilter, std::string* detail)
+// Several hunts at once: Wine's hangs come far more often under load.
+const int kParallelHunts = 4;
+
+}  // namespace
+
+ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable, const char* value, DWORD waitMs)
 {
-    ChildResult run = RunThisProgram(controlFilter, kHuntVariable, kHuntRounds, kControlWaitMs);
-    bool same = IsWineSplitterStopHang(run.output) && Contains(run.output, "HUNG:");
-    *detail = "control " + controlFilter +
-              (same ? ": hung the same way, with no switcher in the graph"
-                    : ": did not hang the same way (exit code " + std::to_string(run.exitCode) + ")");
-    return same;
+    SetEnvironmentVariableA(variable, value);
+    ChildResult result = RunChild(gtestFilter, waitMs);
+    SetEnvironmentVariableA(variable, nullptr);
+    return result;
+}
+
+bool ControlShowsSameHang(const std::string& controlFilter, const std::string& stacks, std::string* detail)
+{
+    const char* kind = WineSplitterHang(stacks);
+    if (!kind) {
+        *detail = "not a hang of Wine's splitter";
+        return false;
+    }
+    SetEnvironmentVariableA(kHuntVariable, kHuntRounds);
+    std::vector<ChildResult> runs(kParallelHunts);
+    std::vector<std::thread> hunts;
+    for (ChildResult& run : runs)
+        hunts.emplace_back([&run, &controlFilter] { run = RunChild(controlFilter, kControlWaitMs); });
+    for (std::thread& hunt : hunts)
+        hunt.join();
+    SetEnvironmentVariableA(kHuntVariable, nullptr);
+    for (const ChildResult& run : runs) {
+        const char* controlKind = WineSplitterHang(run.output);
+        if (Contains(run.output, "HUNG:") && controlKind && std::string(controlKind) == kind) {
+            *detail = std::string(kind) + "; control " + controlFilter + " hung the same way, with no switcher in the graph";
+            return true;
+        }
+    }
+    *detail = std::string(kind) + "; control " + controlFilter + " did not hang the same way in " +
+              std::to_string(kParallelHunts) + " hunts at once";
+    return false;
 }
 
 bool IsPlatformRetry()

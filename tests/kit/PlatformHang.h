@@ -14,15 +14,19 @@ namespace qxtest {
 // thread works in the switcher's module, the stacks are those of that hang,
 // and the control, run again in a child, hangs the same way.
 
-// Stacks (as WriteThreadStacks writes them) of the splitter's Stop waiting
-// for a stream thread, with no thread in QXSwitch.ax but as the caller of the
-// graph's Stop (a track switch stops the graph), and no stream thread waiting
-// for an allocator's buffer.
+// Stacks (as WriteThreadStacks writes them) of one of those hangs, with no
+// thread in QXSwitch.ax but as the caller of the graph's Stop (a track switch
+// stops the graph), and no stream thread waiting for an allocator's buffer.
 bool IsWineSplitterStopHang(const std::string& stacks);
 
-// Runs this program again for the control case alone, told to repeat it
-// until it hangs (QX_CONTROL_HUNT); true when it hung with the same stacks.
-bool ControlShowsSameHang(const std::string& controlFilter, std::string* detail);
+// Which of Wine's splitter hangs the stacks show, or null: its Stop waiting
+// for a stream thread, or its connection to the file waiting for its parser.
+const char* WineSplitterHang(const std::string& stacks);
+
+// For a hang of Wine's splitter in these stacks: runs this program again for
+// the control case alone, in a few children at once, each told to repeat it
+// until it hangs (QX_CONTROL_HUNT); true when one hung the same way.
+bool ControlShowsSameHang(const std::string& controlFilter, const std::string& stacks, std::string* detail);
 
 // Whether this run is already the one retry a platform hang allows.
 bool IsPlatformRetry();
