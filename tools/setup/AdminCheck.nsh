@@ -1,0 +1,16 @@
+; Per-machine install: the manifest asks Windows for elevation, and a setup
+; that still runs without administrator rights (elevation refused, or turned
+; off) says so and ends before it touches anything.
+!include LogicLib.nsh
+
+!define ERROR_ELEVATION_REQUIRED 740
+
+!macro RequireAdmin WHAT
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 != "admin"
+    MessageBox MB_OK|MB_ICONSTOP "${WHAT} QXSwitch for all users of this computer needs administrator rights.$\r$\nStart it again as an administrator." /SD IDOK
+    SetErrorLevel ${ERROR_ELEVATION_REQUIRED}
+    Quit
+  ${EndIf}
+!macroend
