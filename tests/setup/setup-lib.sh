@@ -53,8 +53,30 @@ hung() {
   exit 1
 }
 
+# Waits for every process of the prefix. While a test keeps a program of its
+# own running ($KEEP_RUNNING set) the prefix never goes idle; then it waits
+# for the processes whose command line holds $KEEP_RUNNING's words instead:
+# the uninstaller's copy of itself runs from a folder ~nsuN.tmp.
 wait_for_prefix() {
-  timeout "$STEP_LIMIT" wineserver -w || hung
+  if [ -z "${KEEP_RUNNING:-}" ]; then
+    timeout "$STEP_LIMIT" wineserver -w || hung
+    return
+  fi
+  local waited=0
+  while prefix_process_runs "$KEEP_RUNNING"; do
+    sleep 0.2
+    waited=$((waited + 1))
+    [ "$waited" -le $((STEP_LIMIT * 5)) ] || hung
+  done
+}
+
+# prefix_process_runs WORD: a process of this prefix has WORD in its command line.
+prefix_process_runs() {
+  local pid
+  for pid in $(pgrep -f -- "$1"); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
 }
 
 # wine_step PROGRAM ARGS...: runs a Windows program, waits for every process
@@ -72,7 +94,9 @@ expect_status() {
   local expected="$1" status=0
   shift
   wine_step "$@" || status=$?
-  [ "$status" -eq "$expected" ] || fail "$(basename "$1") $*: exit status $status, expected $expected"
+  # Wine hands Unix only the low byte of a Windows exit code.
+  [ "$status" -eq $((expected % 256)) ] ||
+    fail "$(basename "$1") $*: exit status $status, expected $expected (low byte $((expected % 256)))"
 }
 
 # reg_value KEY NAME VIEW: a value as reg.exe prints it, or nothing. An empty
@@ -99,8 +123,9 @@ expect_no_key() {
 }
 
 # snapshot NAME: both registry views of HKLM and HKCU, and the listing of
-# both program folders, in $WORK/NAME. The display driver's date, rewritten at
-# every start of the prefix, is left out.
+# both program folders, in $WORK/NAME. Left out: the display adapter and
+# monitor device classes, which Wine's display driver writes anew whenever
+# it starts.
 snapshot() {
   local dir="$WORK/$1" view root
   mkdir -p "$dir"
@@ -108,8 +133,9 @@ snapshot() {
     for root in HKLM HKCU; do
       timeout "$STEP_LIMIT" wine reg export "$root" "$(winepath -w "$dir/$root-$view.reg")" "/reg:$view" /y \
         </dev/null >/dev/null || hung
-      iconv -f UTF-16 -t UTF-8 "$dir/$root-$view.reg" | tr -d '\r' |
-        grep -v '^"DriverDateData"=' >"$dir/$root-$view.txt"
+      iconv -f UTF-16 -t UTF-8 "$dir/$root-$view.reg" | tr -d '\r' | awk '
+        /^\[/ { skip = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Class\\{4D36E96E-") }
+        !skip' >"$dir/$root-$view.txt"
       rm -f "$dir/$root-$view.reg"
     done
   done
@@ -213,6 +239,23 @@ expect_uninstall_entry() {
 # make_package DIR VERSION BIN32 BIN64: a setup program of other files.
 make_package() {
   QX_VERSION="$2" QX_BIN32="$3" QX_BIN64="$4" "$QX_ROOT/tools/setup/make-package.sh" "$1" >/dev/null
+}
+
+# make_earlier_package: $WORK/earlier/package/QXSwitch-0.9.8.0-setup.exe, an
+# earlier build's stand-in: the same modules and editors with bytes of their
+# own appended, which leaves them loadable but tells them from this build.
+EARLIER_VERSION=0.9.8.0
+EARLIER_SETUP="$WORK/earlier/package/QXSwitch-$EARLIER_VERSION-setup.exe"
+make_earlier_package() {
+  local arch file
+  for arch in i686 x86_64; do
+    mkdir -p "$WORK/earlier/$arch"
+    for file in QXSwitch.ax QXAVILNG.EXE; do
+      cp "$QX_BUILD/$arch/bin/$file" "$WORK/earlier/$arch/"
+      printf 'an earlier build' >>"$WORK/earlier/$arch/$file"
+    done
+  done
+  make_package "$WORK/earlier/package" "$EARLIER_VERSION" "$WORK/earlier/i686" "$WORK/earlier/x86_64"
 }
 
 finish() {

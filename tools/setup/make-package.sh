@@ -5,7 +5,9 @@
 #   QXSwitch-<version>.zip   (32-bit/ and 64-bit/, each with the module and
 #                             the editor, and INSTALL.txt)
 # QX_VERSION and QX_BIN32 / QX_BIN64 may be set beforehand to package other
-# files (the setup tests make an older or a broken package so).
+# files (the setup tests make an older or a broken package so), and
+# QX_ASSUME_ACCOUNT to build a setup that takes the account for that type
+# (User: the tests' stand-in for a user without administrator rights).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../env.sh"
@@ -24,8 +26,9 @@ setup="$out/QXSwitch-$version-setup.exe"
 zip="$out/QXSwitch-$version.zip"
 
 log="$(mktemp)"
-if ! makensis -V2 -DVERSION="$version" -DBIN32="$bin32" -DBIN64="$bin64" \
-       -DOUTFILE="$setup" "$here/QXSwitch.nsi" >"$log" 2>&1; then
+defines=(-DVERSION="$version" -DBIN32="$bin32" -DBIN64="$bin64" -DOUTFILE="$setup")
+[ -n "${QX_ASSUME_ACCOUNT:-}" ] && defines+=(-DASSUME_ACCOUNT_TYPE="$QX_ASSUME_ACCOUNT")
+if ! makensis -V2 "${defines[@]}" "$here/QXSwitch.nsi" >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
   exit 1
