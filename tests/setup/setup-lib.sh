@@ -7,7 +7,12 @@
 set -euo pipefail
 QX_SETUP_TESTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$QX_SETUP_TESTS/../../tools/env.sh"
-export WINEPREFIX="$QX_BUILD/setup-wine"
+# A test may set beforehand: SETUP_PREFIX (the prefix's folder in the build
+# tree), and for a 32-bit Windows VIEWS=32 (its registry views) and ARCHS=i686
+# (the programs it runs); it sets WINEARCH=win32 after this file.
+export WINEPREFIX="$QX_BUILD/${SETUP_PREFIX:-setup-wine}"
+VIEWS="${VIEWS:-32 64}"
+ARCHS="${ARCHS:-i686 x86_64}"
 qx_wine_env
 
 VERSION="$(tr -d ' \r\n' <"$QX_ROOT/VERSION")"
@@ -129,7 +134,7 @@ expect_no_key() {
 snapshot() {
   local dir="$WORK/$1" view root
   mkdir -p "$dir"
-  for view in 32 64; do
+  for view in $VIEWS; do
     for root in HKLM HKCU; do
       timeout "$STEP_LIMIT" wine reg export "$root" "$(winepath -w "$dir/$root-$view.reg")" "/reg:$view" /y \
         </dev/null >/dev/null || hung
@@ -140,13 +145,13 @@ snapshot() {
     done
   done
   wait_for_prefix
-  (cd "$WINEPREFIX/drive_c" && find "Program Files" "Program Files (x86)" | LC_ALL=C sort) >"$dir/folders.txt"
+  (cd "$WINEPREFIX/drive_c" && find Program\ Files* | LC_ALL=C sort) >"$dir/folders.txt"
 }
 
 # expect_same_snapshot BEFORE AFTER
 expect_same_snapshot() {
   local f
-  for f in HKLM-32 HKLM-64 HKCU-32 HKCU-64; do
+  for f in $(cd "$WORK/$1" && ls *.txt | grep -v '^folders' | sed 's/\.txt$//'); do
     if ! diff -u "$WORK/$1/$f.txt" "$WORK/$2/$f.txt" >"$WORK/$2/$f.diff"; then
       fail "$f differs between '$1' and '$2':"
       head -n 40 "$WORK/$2/$f.diff" >&2
@@ -169,7 +174,7 @@ expect_registered() {
 
 expect_unregistered() {
   local view
-  for view in 32 64; do
+  for view in $VIEWS; do
     expect_no_key "$FILTER_KEY" "$view"
     expect_no_key "$PAGE_KEY" "$view"
     expect_no_key "$MAPPER_KEY" "$view"
@@ -190,7 +195,7 @@ prepare_movie() {
     --track 44100:2:16:440 --track 48000:1:16:660 --track 22050:2:16:880 >/dev/null ||
     fail "mkavi did not write the movie"
   local arch status
-  for arch in i686 x86_64; do
+  for arch in $ARCHS; do
     status=0
     wine_step "$QX_BUILD/$arch/bin/switcher_probe.exe" "$(winepath -w "$WORK/three-tracks.avi")" \
       >/dev/null 2>&1 || status=$?
