@@ -13,6 +13,9 @@ source "$QX_SETUP_TESTS/../../tools/env.sh"
 export WINEPREFIX="$QX_BUILD/${SETUP_PREFIX:-setup-wine}"
 VIEWS="${VIEWS:-32 64}"
 ARCHS="${ARCHS:-i686 x86_64}"
+# A HOME of their own too (its .asoundrc gives ALSA the null device), so that
+# nothing Wine or GStreamer keep there is shared with the other tests' runs.
+QX_WINE_HOME="$QX_BUILD/setup-home"
 qx_wine_env
 
 VERSION="$(tr -d ' \r\n' <"$QX_ROOT/VERSION")"

@@ -9,6 +9,7 @@
 // the file could not be rendered.
 #include "SwitcherModule.h"
 #include "tests/kit/CaseWatchdog.h"
+#include "tests/kit/ScratchFolder.h"
 
 #include <cstdio>
 #include <string>
@@ -23,15 +24,6 @@ bool FileExists(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(bytes > 0 ? bytes - 1 : 0, '\0');
-    if (bytes > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-    return out;
-}
-
 int Report(IGraphBuilder* graph)
 {
     IBaseFilter* switcher = FindSwitcher(graph);
@@ -41,11 +33,11 @@ int Report(IGraphBuilder* graph)
     }
     std::wstring module = ModuleOfObject(switcher);
     switcher->Release();
-    std::printf("switcher: %s\n", Utf8(module).c_str());
+    std::printf("switcher: %s\n", qxtest::Utf8(module).c_str());
     std::wstring folder = module.substr(0, module.find_last_of(L'\\') + 1);
     std::wstring editor = folder + L"QXAVILNG.EXE";
     if (FileExists(editor))
-        std::printf("editor: %s\n", Utf8(editor).c_str());
+        std::printf("editor: %s\n", qxtest::Utf8(editor).c_str());
     else
         std::printf("editor: missing\n");
     return 0;
@@ -72,7 +64,7 @@ int wmain(int argc, wchar_t** argv)
     int status = 2;
     {
         const bool hold = argc == 4;
-        qxtest::CaseWatchdog watchdog("switcher_probe " + Utf8(argv[1]),
+        qxtest::CaseWatchdog watchdog("switcher_probe " + qxtest::Utf8(argv[1]),
                                       kRenderTimeoutMs + (hold ? kHoldLimitMs : 0));
         IGraphBuilder* graph = nullptr;
         HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
