@@ -274,4 +274,29 @@ finish() {
   echo "all checks passed"
 }
 
+# make_fresh_prefix: the prefix made anew (WINEARCH says which kind), its
+# server stopped first through its own WINEPREFIX.
+make_fresh_prefix() {
+  step "a fresh prefix in $WINEPREFIX ($WINEARCH)"
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || hung
+  wait_for_prefix
+  # A crashing program prints its backtrace and ends instead of waiting in a dialog.
+  wine_step reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+}
+
+# A test that runs again after a failure or a hang that left an installation
+# or a pending restart in the shared prefix starts in a fresh one instead.
+start_in_a_clean_prefix() {
+  if [ -e "$FOLDER64" ] || [ -e "$FOLDER32" ] || reg_key_exists "$FILTER_KEY" 64 ||
+     reg_key_exists "$FILTER_KEY" 32 || reg_key_exists "$UNINSTALL_KEY" 64 ||
+     [ -n "$(reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager' PendingFileRenameOperations 64)" ]; then
+    echo "an earlier run left traces of the setup in $WINEPREFIX"
+    make_fresh_prefix
+  fi
+}
+
 [ -f "$SETUP" ] || { echo "no setup program at $SETUP: run tools/build.sh" >&2; exit 1; }
+[ -n "${SETUP_PREFIX:-}" ] || [ "$(basename "$0")" = fresh-prefix.sh ] || [ "$(basename "$0")" = stop-prefix.sh ] ||
+  start_in_a_clean_prefix

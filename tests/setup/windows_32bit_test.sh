@@ -10,11 +10,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 FOLDER="$WINEPREFIX/drive_c/Program Files/QXSwitch"
 MODULE='C:\Program Files\QXSwitch\QXSwitch.ax'
 
-step "a fresh 32-bit prefix in $WINEPREFIX"
-wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || hung
-wait_for_prefix
+make_fresh_prefix
 [ -e "$WINEPREFIX/drive_c/Program Files (x86)" ] && fail "a 32-bit prefix with a 32-bit program folder"
 
 prepare_movie
