@@ -2,7 +2,10 @@
 # setup.<name>. They need both Windows trees and the package that
 # tools/build.sh makes from them, so they are added once, with the x86_64
 # tree. They share the prefix build/setup-wine: the fixture makes it anew
-# first and stops its server last, and they run one at a time.
+# first and stops its server last. They run alone: booting a prefix and
+# installing load every core for seconds, and under such load Wine's
+# GStreamer splitter now and then hangs in RenderFile of the truncated files
+# of the hostile files test (measured with busy loops alone, no setup test).
 function(qx_add_setup_tests)
   set(dir "${CMAKE_SOURCE_DIR}/tests/setup")
   set(env "QX_BUILD=${QX_BUILD_ROOT}")
@@ -20,5 +23,5 @@ function(qx_add_setup_tests)
     list(APPEND all setup.${name})
   endforeach()
   set_tests_properties(${all} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${QX_TEST_TIMEOUT}
-                                         RESOURCE_LOCK setup-wine)
+                                         RUN_SERIAL TRUE)
 endfunction()
