@@ -2,6 +2,9 @@
 # Configures and builds the three trees: build/i686, build/x86_64 (Windows,
 # cross) and build/native (host), side by side, and writes the top-level
 # build/CTestTestfile.cmake so that `ctest --test-dir build` runs them all.
+# Then it makes the setup program and the zip from the two Windows trees, in
+# build/dist, where the setup tests take them (tools/package.sh copies them
+# to dist/).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -47,4 +50,5 @@ done
 if [ ${#failed[@]} -ne 0 ]; then
   exit 1
 fi
+"$QX_ROOT/tools/setup/make-package.sh" "$QX_BUILD/dist"
 echo "built: ${trees[*]} in $QX_BUILD"
