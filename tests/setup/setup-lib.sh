@@ -133,7 +133,8 @@ expect_no_key() {
 # snapshot NAME: both registry views of HKLM and HKCU, and the listing of
 # both program folders, in $WORK/NAME. Left out: the display adapter and
 # monitor device classes, which Wine's display driver writes anew whenever
-# it starts.
+# it starts, and Control\ServiceCurrent, which Wine's service manager counts
+# up whenever it starts.
 snapshot() {
   local dir="$WORK/$1" view root
   mkdir -p "$dir"
@@ -142,7 +143,8 @@ snapshot() {
       timeout "$STEP_LIMIT" wine reg export "$root" "$(winepath -w "$dir/$root-$view.reg")" "/reg:$view" /y \
         </dev/null >/dev/null || hung
       iconv -f UTF-16 -t UTF-8 "$dir/$root-$view.reg" | tr -d '\r' | awk '
-        /^\[/ { skip = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Class\\{4D36E96E-") }
+        /^\[/ { skip = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Class\\{4D36E96E-") ||
+                       index($0, "\\Control\\ServiceCurrent]") }
         !skip' >"$dir/$root-$view.txt"
       rm -f "$dir/$root-$view.reg"
     done
