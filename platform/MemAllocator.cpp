@@ -106,7 +106,11 @@ HRESULT CMemAllocator::Allocate()
         return E_OUTOFMEMORY;
     UINT_PTR base = reinterpret_cast<UINT_PTR>(m_pMemory);
     base = (base + m_props.cbAlign - 1) & ~static_cast<UINT_PTR>(m_props.cbAlign - 1);
-    m_samples.reserve(static_cast<size_t>(m_props.cBuffers));
+    m_samples = new (std::nothrow) CMediaSample*[m_props.cBuffers];
+    if (!m_samples) {
+        FreeMemory();
+        return E_OUTOFMEMORY;
+    }
     for (LONG i = 0; i < m_props.cBuffers; i++) {
         BYTE* buffer = reinterpret_cast<BYTE*>(base + static_cast<UINT_PTR>(i * stride + header));
         CMediaSample* sample = new (std::nothrow) CMediaSample(this, buffer, m_props.cbBuffer);
@@ -114,7 +118,7 @@ HRESULT CMemAllocator::Allocate()
             FreeMemory();
             return E_OUTOFMEMORY;
         }
-        m_samples.push_back(sample);
+        m_samples[m_cSamples++] = sample;
         sample->m_pNextFree = m_pFree;
         m_pFree = sample;
     }
@@ -124,9 +128,11 @@ HRESULT CMemAllocator::Allocate()
 // Only while no sample is out.
 void CMemAllocator::FreeMemory()
 {
-    for (CMediaSample* sample : m_samples)
-        delete sample;
-    m_samples.clear();
+    for (LONG i = 0; i < m_cSamples; i++)
+        delete m_samples[i];
+    delete[] m_samples;
+    m_samples = nullptr;
+    m_cSamples = 0;
     m_pFree = nullptr;
     delete[] m_pMemory;
     m_pMemory = nullptr;
@@ -202,9 +208,9 @@ STDMETHODIMP CMemAllocator::ReleaseBuffer(IMediaSample* sample)
     {
         CAutoLock lock(&m_lock);
         CMediaSample* back = nullptr;
-        for (CMediaSample* own : m_samples) {
-            if (static_cast<IMediaSample*>(own) == sample)
-                back = own;
+        for (LONG i = 0; i < m_cSamples && !back; i++) {
+            if (static_cast<IMediaSample*>(m_samples[i]) == sample)
+                back = m_samples[i];
         }
         if (!back || !back->m_bOut)
             return E_INVALIDARG;

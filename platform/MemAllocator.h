@@ -1,7 +1,6 @@
 #pragma once
 #include "CritSec.h"
 #include "Unknown.h"
-#include <vector>
 
 class CMediaSample;
 
@@ -39,7 +38,8 @@ private:
     bool m_bPropsSet = false;
     bool m_bCommitted = false;
     BYTE* m_pMemory = nullptr;
-    std::vector<CMediaSample*> m_samples;
+    CMediaSample** m_samples = nullptr;  // m_props.cBuffers of them while memory is held
+    LONG m_cSamples = 0;
     CMediaSample* m_pFree = nullptr;
     LONG m_cOutstanding = 0;
 };
