@@ -11,6 +11,7 @@
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ScopedCom.h"
+#include "tests/kit/SwitcherFixture.h"
 #include "tests/kit/TaskAllocatorSpy.h"
 #include <gtest/gtest.h>
 #include <cstddef>
@@ -477,6 +478,42 @@ TEST_F(MemoryAllocator, AnAttachedTypeIsTheSamplesOwnCopy)
     }
     EXPECT_EQ(0u, spy.Outstanding()) << spy.Describe();
     spy.Stop();
+}
+
+// ---- the switcher's output ----
+
+HMODULE ModuleOfCode(void* object)
+{
+    // An object's first field is its table of methods, in the code of its module.
+    void* methods = *static_cast<void**>(object);
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       static_cast<LPCWSTR>(methods), &module);
+    return module;
+}
+
+using SwitcherOutputAllocator = SwitcherTest;
+
+// The output's buffers are the module's own, so that the copy of an
+// accepted sample takes no trip through the platform's allocator.
+TEST_F(SwitcherOutputAllocator, ThePeerIsGivenAnAllocatorOfTheModulesOwn)
+{
+    CaseWatchdog watch(CaseName(), kCaseDeadlineMs);
+    TestSource* source = AddSource({PcmType(44100, 2, 16)});
+    ASSERT_TRUE(source);
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
+    RecordingSink* sink = AddSink();
+    ASSERT_HR(S_OK, ConnectOutput(sink));
+    ComRef<IMemAllocator> given;
+    ASSERT_HR(S_OK, sink->Input()->GetAllocator(given.Put()));
+    HMODULE module = ModuleOfCode(switcher_.Get());
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module, ModuleOfCode(given.Get()));
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_HR(S_OK, given->GetProperties(&props));
+    EXPECT_LE(1, props.cBuffers);
+    EXPECT_LE(1, props.cbBuffer);
 }
 
 }  // namespace
