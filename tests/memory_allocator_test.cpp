@@ -10,12 +10,15 @@
 #include "tests/kit/ComRef.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
+#include "tests/kit/OwnAllocatorSource.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherFixture.h"
 #include "tests/kit/TaskAllocatorSpy.h"
 #include <gtest/gtest.h>
 #include <cstddef>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -514,6 +517,181 @@ TEST_F(SwitcherOutputAllocator, ThePeerIsGivenAnAllocatorOfTheModulesOwn)
     ASSERT_HR(S_OK, given->GetProperties(&props));
     EXPECT_LE(1, props.cBuffers);
     EXPECT_LE(1, props.cbBuffer);
+}
+
+
+// A renderer-like sink that keeps the last sample it took until told to let
+// go, and that may refuse every allocator but the one it offers.
+class HoldingSinkPin : public CBaseInputPin {
+public:
+    HoldingSinkPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, bool onlyItsOwn)
+        : CBaseInputPin(L"HoldingSinkPin", filter, lock, phr, L"In"), m_onlyItsOwn(onlyItsOwn)
+    {
+    }
+    ~HoldingSinkPin() override { LetGo(); }
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override
+    {
+        return pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override
+    {
+        if (m_onlyItsOwn) {
+            ComRef<IMemAllocator> own;
+            if (FAILED(GetAllocator(own.Put())) || own.Get() != allocator)
+                return E_FAIL;
+        }
+        return CBaseInputPin::NotifyAllocator(allocator, readOnly);
+    }
+    STDMETHODIMP Receive(IMediaSample* sample) override
+    {
+        if (!sample)
+            return E_POINTER;
+        if (IsStopped())
+            return VFW_E_WRONG_STATE;
+        sample->AddRef();
+        IMediaSample* old = m_held.exchange(sample);
+        if (old)
+            old->Release();
+        m_received++;
+        return S_OK;
+    }
+    void LetGo()
+    {
+        if (IMediaSample* old = m_held.exchange(nullptr))
+            old->Release();
+    }
+    bool Holds() const { return m_held.load() != nullptr; }
+    long Received() const { return m_received.load(); }
+
+private:
+    bool m_onlyItsOwn;
+    std::atomic<IMediaSample*> m_held{nullptr};
+    std::atomic<long> m_received{0};
+};
+
+class HoldingSink : public CBaseFilter {
+public:
+    static ComRef<HoldingSink> Create(bool onlyItsOwn)
+    {
+        HoldingSink* sink = new (std::nothrow) HoldingSink();
+        if (!sink)
+            return {};
+        ComRef<HoldingSink> ref = ComRef<HoldingSink>::Share(sink);
+        HRESULT hr = S_OK;
+        sink->m_pin.reset(new (std::nothrow) HoldingSinkPin(sink, &sink->m_lock, &hr, onlyItsOwn));
+        if (!sink->m_pin || FAILED(hr))
+            return {};
+        return ref;
+    }
+    int GetPinCount() override { return 1; }
+    CBasePin* GetPin(int n) override { return n == 0 ? m_pin.get() : nullptr; }
+    HoldingSinkPin* Input() const { return m_pin.get(); }
+
+private:
+    HoldingSink() : CBaseFilter(L"HoldingSink", nullptr, &m_lock, GUID_NULL) {}
+
+    CCritSec m_lock;
+    std::unique_ptr<HoldingSinkPin> m_pin;
+};
+
+class SwitcherOutputToHoldingSink : public SwitcherTest {
+protected:
+    // Tracks of different buffer sizes: the last one's are the largest.
+    void Build(bool onlyItsOwn, int tracksBeforeOutput)
+    {
+        source_ = OwnAllocatorSource::Create({PcmType(22050, 1, 16), PcmType(44100, 2, 16), PcmType(48000, 2, 16)});
+        ASSERT_TRUE(source_);
+        ASSERT_HR(S_OK, AddFilter(source_.Get(), L"Own allocators"));
+        sink_ = HoldingSink::Create(onlyItsOwn);
+        ASSERT_TRUE(sink_);
+        ASSERT_HR(S_OK, AddFilter(sink_.Get(), L"Holding sink"));
+        ASSERT_HR(S_OK, AddSwitcherToGraph());
+        for (int i = 0; i < tracksBeforeOutput; i++)
+            ASSERT_HR(S_OK, ConnectToFreeInput(source_->PinRef(i).Get())) << "track " << i;
+        ComRef<IPin> in = ComRef<IPin>::Share(sink_->Input());
+        ASSERT_HR(S_OK, Graph().Builder()->ConnectDirect(Output().Get(), in.Get(), nullptr));
+    }
+
+    ComRef<IMemAllocator> SinkAllocator()
+    {
+        ComRef<IMemAllocator> allocator;
+        EXPECT_HR(S_OK, sink_->Input()->GetAllocator(allocator.Put()));
+        return allocator;
+    }
+
+    void TearDown() override
+    {
+        if (sink_)
+            sink_->Input()->LetGo();
+        source_.Reset();
+        sink_.Reset();
+        SwitcherTest::TearDown();
+    }
+
+    ComRef<OwnAllocatorSource> source_;
+    ComRef<HoldingSink> sink_;
+};
+
+// A peer that takes only its own allocator gets it, and samples still pass.
+TEST_F(SwitcherOutputToHoldingSink, APeerThatRefusesOursKeepsItsOwn)
+{
+    CaseWatchdog watch(CaseName(), kCaseDeadlineMs);
+    ASSERT_NO_FATAL_FAILURE(Build(true, 1));
+    ComRef<IMemAllocator> given = SinkAllocator();
+    ASSERT_TRUE(given);
+    EXPECT_NE(ModuleOfCode(switcher_.Get()), ModuleOfCode(given.Get()));
+    watch.Step("pause");
+    ASSERT_HR(S_OK, Graph().Pause());
+    EXPECT_HR(S_OK, source_->Pin(0)->SendNext());
+    EXPECT_EQ(1, sink_->Input()->Received());
+    sink_->Input()->LetGo();
+    watch.Step("stop");
+    EXPECT_HR(S_OK, Graph().Stop());
+}
+
+// Buffers held by the peer across a stop, and an input with larger buffers
+// connected meanwhile: the next start gives the peer a new allocator of ours
+// of the larger size, and the held buffer stays valid until it goes back.
+TEST_F(SwitcherOutputToHoldingSink, ALargerInputWhileThePeerHoldsABufferGetsANewAllocatorOfOurs)
+{
+    CaseWatchdog watch(CaseName(), kCaseDeadlineMs);
+    ASSERT_NO_FATAL_FAILURE(Build(false, 2));
+    ComRef<IMemAllocator> first = SinkAllocator();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ModuleOfCode(switcher_.Get()), ModuleOfCode(first.Get()));
+    watch.Step("first pause");
+    ASSERT_HR(S_OK, Graph().Pause());
+    ASSERT_HR(S_OK, source_->Pin(0)->SendNext());
+    ASSERT_TRUE(sink_->Input()->Holds());
+    watch.Step("first stop");
+    ASSERT_HR(S_OK, Graph().Stop());
+
+    ASSERT_HR(S_OK, ConnectToFreeInput(source_->PinRef(2).Get()));
+    watch.Step("second pause");
+    ASSERT_HR(S_OK, Graph().Pause());
+    ComRef<IMemAllocator> second = SinkAllocator();
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(ModuleOfCode(switcher_.Get()), ModuleOfCode(second.Get()));
+    ALLOCATOR_PROPERTIES props = {};
+    ASSERT_HR(S_OK, second->GetProperties(&props));
+    EXPECT_LE(source_->Pin(2)->SampleBytes(), props.cbBuffer);
+    first.Reset();
+    // The largest track passes whole into the new buffers.
+    ComRef<IAMStreamSelect> select = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
+    ASSERT_TRUE(select);
+    // A player counts the entries before it enables one.
+    DWORD count = 0;
+    ASSERT_HR(S_OK, select->Count(&count));
+    ASSERT_EQ(3u, count);
+    ASSERT_HR(S_OK, select->Enable(2, AMSTREAMSELECTENABLE_ENABLE));
+    long before = sink_->Input()->Received();
+    EXPECT_HR(S_OK, source_->Pin(2)->SendNext());
+    EXPECT_EQ(before + 1, sink_->Input()->Received());
+    sink_->Input()->LetGo();
+    watch.Step("second stop");
+    EXPECT_HR(S_OK, Graph().Stop());
 }
 
 }  // namespace
