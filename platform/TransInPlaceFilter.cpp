@@ -1,4 +1,5 @@
 #include "TransInPlaceFilter.h"
+#include "MemAllocator.h"
 #include <cstring>
 
 // ---- input pin ----
@@ -92,18 +93,78 @@ HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType* pmt)
     return S_OK;
 }
 
+// The output's buffers are ours first: taking one and giving it back then
+// stays inside the process. A peer that will not take our allocator gets its
+// own, or the platform's.
+HRESULT CTransInPlaceOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator)
+{
+    if (!pin || !allocator)
+        return E_POINTER;
+    if (*allocator) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    m_bOwnAllocator = false;
+    ALLOCATOR_PROPERTIES request = {};
+    pin->GetAllocatorRequirements(&request);
+    if (request.cbAlign == 0)
+        request.cbAlign = 1;
+    HRESULT hr = CMemAllocator::Create(allocator);
+    if (SUCCEEDED(hr))
+        hr = DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(hr))
+        hr = pin->NotifyAllocator(*allocator, FALSE);
+    if (SUCCEEDED(hr)) {
+        m_bOwnAllocator = true;
+        return S_OK;
+    }
+    if (*allocator) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    return CTransformOutputPin::DecideAllocator(pin, allocator);
+}
+
+HRESULT CTransInPlaceOutputPin::ReplaceOwnAllocator(ALLOCATOR_PROPERTIES* needed)
+{
+    IMemAllocator* fresh = nullptr;
+    HRESULT hr = CMemAllocator::Create(&fresh);
+    if (SUCCEEDED(hr))
+        hr = m_pTIPFilter->DecideBufferSize(fresh, needed);
+    if (SUCCEEDED(hr))
+        hr = m_pInputPin->NotifyAllocator(fresh, FALSE);
+    if (FAILED(hr)) {
+        if (fresh)
+            fresh->Release();
+        return hr;
+    }
+    // The buffers still out keep the old allocator alive until they come back.
+    m_pAllocator->Release();
+    m_pAllocator = fresh;
+    return S_OK;
+}
+
 // Inputs may have connected after this pin, with larger buffers: each start
-// fits the output's buffers to them before they are committed.
+// fits the output's buffers to them before they are committed. Buffers the
+// peer still holds forbid a resize: our own allocator is then replaced, the
+// peer's is refused with the reason.
 HRESULT CTransInPlaceOutputPin::Active()
 {
-    if (!m_pAllocator)
+    if (!m_pAllocator || !m_pInputPin)
         return VFW_E_NO_ALLOCATOR;
     ALLOCATOR_PROPERTIES needed = m_pTIPFilter->InputBufferNeeds();
     ALLOCATOR_PROPERTIES current = {};
     HRESULT hr = m_pAllocator->GetProperties(&current);
     if (SUCCEEDED(hr) && (current.cBuffers < needed.cBuffers || current.cbBuffer < needed.cbBuffer ||
                           current.cbAlign < needed.cbAlign)) {
+        // What the peer asked for at the connection stays granted.
+        needed.cBuffers = current.cBuffers > needed.cBuffers ? current.cBuffers : needed.cBuffers;
+        needed.cbBuffer = current.cbBuffer > needed.cbBuffer ? current.cbBuffer : needed.cbBuffer;
+        needed.cbAlign = current.cbAlign > needed.cbAlign ? current.cbAlign : needed.cbAlign;
+        needed.cbPrefix = current.cbPrefix;
         hr = m_pTIPFilter->DecideBufferSize(m_pAllocator, &needed);
+        if (hr == VFW_E_BUFFERS_OUTSTANDING && m_bOwnAllocator)
+            hr = ReplaceOwnAllocator(&needed);
         if (FAILED(hr))
             return hr;
     }
@@ -137,12 +198,16 @@ ALLOCATOR_PROPERTIES CTransInPlaceFilter::InputBufferNeeds()
     return needed;
 }
 
-// Output buffers that hold a sample of any input.
+// Output buffers that hold a sample of any input, with what the peer asks for.
 HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
 {
     if (!allocator || !request)
         return E_POINTER;
     ALLOCATOR_PROPERTIES wanted = InputBufferNeeds();
+    wanted.cBuffers = request->cBuffers > wanted.cBuffers ? request->cBuffers : wanted.cBuffers;
+    wanted.cbBuffer = request->cbBuffer > wanted.cbBuffer ? request->cbBuffer : wanted.cbBuffer;
+    wanted.cbAlign = request->cbAlign > wanted.cbAlign ? request->cbAlign : wanted.cbAlign;
+    wanted.cbPrefix = request->cbPrefix > 0 ? request->cbPrefix : 0;
     ALLOCATOR_PROPERTIES granted = {};
     HRESULT hr = allocator->SetProperties(&wanted, &granted);
     if (FAILED(hr))

@@ -26,10 +26,17 @@ public:
 
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) override;
     HRESULT Active() override;
 
 protected:
     CTransInPlaceFilter* m_pTIPFilter;
+
+private:
+    // Buffers of the needed size in a new allocator of our own, when the
+    // current one cannot be resized while the peer still holds its buffers.
+    HRESULT ReplaceOwnAllocator(ALLOCATOR_PROPERTIES* needed);
+    bool m_bOwnAllocator = false;
 };
 
 class CTransInPlaceFilter : public CTransformFilter {
