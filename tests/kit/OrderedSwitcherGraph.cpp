@@ -1,4 +1,5 @@
 #include "tests/kit/OrderedSwitcherGraph.h"
+#include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/RefusingSink.h"
 #include "MediaType.h"
@@ -112,30 +113,10 @@ HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& f
     m_control = m_graph.As<IMediaControl>(IID_IMediaControl);
     if (!m_control)
         return GraphStep(E_NOINTERFACE, "graph control", failedStep);
-    hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_reader.PutVoid());
-    if (FAILED(GraphStep(hr, "File Source (Async)", failedStep)))
-        return hr;
-    ComRef<IFileSourceFilter> load = m_reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
-    hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
-    if (FAILED(GraphStep(hr, "loading the file", failedStep)))
-        return hr;
-    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_splitter.PutVoid());
-    if (FAILED(GraphStep(hr, "AVI splitter", failedStep)))
-        return hr;
-    // The file source first, so that the switcher finds it when its pins are asked for.
-    hr = m_graph->AddFilter(m_reader.Get(), L"Reader");
-    if (SUCCEEDED(hr))
-        hr = m_graph->AddFilter(m_splitter.Get(), L"AVI Splitter");
+    hr = AddFileAndSplitter(m_graph.Get(), file, &m_reader, &m_splitter, failedStep);
     if (SUCCEEDED(hr) && switcher)
-        hr = m_graph->AddFilter(switcher, L"Switcher");
-    if (FAILED(GraphStep(hr, "adding the filters", failedStep)))
-        return hr;
-    ComRef<IPin> readerOut = FirstPinOf(m_reader.Get(), PINDIR_OUTPUT);
-    ComRef<IPin> splitterIn = FirstPinOf(m_splitter.Get(), PINDIR_INPUT);
-    if (!readerOut || !splitterIn)
-        return GraphStep(E_UNEXPECTED, "reader and splitter pins", failedStep);
-    hr = m_graph->ConnectDirect(readerOut.Get(), splitterIn.Get(), nullptr);
-    if (FAILED(GraphStep(hr, "reader to splitter", failedStep)))
+        hr = GraphStep(m_graph->AddFilter(switcher, L"Switcher"), "adding the switcher", failedStep);
+    if (FAILED(hr))
         return hr;
 
     std::vector<ComRef<IPin>> streams;

@@ -1,4 +1,5 @@
 #include "tests/kit/SplitterGraph.h"
+#include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/RefusingSink.h"
 #include <mmreg.h>
@@ -125,15 +126,8 @@ HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switch
     if (!m_control || !m_seeking)
         return GraphStep(E_NOINTERFACE, "graph control and seeking", failedStep);
 
-    hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_reader.PutVoid());
-    if (FAILED(GraphStep(hr, "File Source (Async)", failedStep)))
-        return hr;
-    ComRef<IFileSourceFilter> load = m_reader.As<IFileSourceFilter>(IID_IFileSourceFilter);
-    hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
-    if (FAILED(GraphStep(hr, "loading the file", failedStep)))
-        return hr;
-    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_splitter.PutVoid());
-    if (FAILED(GraphStep(hr, "AVI splitter", failedStep)))
+    hr = AddFileAndSplitter(m_graph.Get(), file, &m_reader, &m_splitter, failedStep);
+    if (FAILED(hr))
         return hr;
     hr = CoCreateInstance(kClsidSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           m_grabberFilter.PutVoid());
@@ -146,32 +140,19 @@ HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switch
     if (!m_grabber)
         return GraphStep(E_NOINTERFACE, "ISampleGrabber", failedStep);
 
-    // The file source first, so that the switcher finds it when its pins are asked for.
-    struct Named {
+    const struct {
         IBaseFilter* filter;
         const wchar_t* name;
-    };
-    const Named filters[] = {{m_reader.Get(), L"Reader"},
-                             {m_splitter.Get(), L"AVI Splitter"},
-                             {switcher, L"Switcher"},
-                             {m_grabberFilter.Get(), L"Sample Grabber"},
-                             {m_renderer.Get(), L"Null Renderer"}};
-    for (const Named& f : filters) {
+    } filters[] = {{switcher, L"Switcher"},
+                   {m_grabberFilter.Get(), L"Sample Grabber"},
+                   {m_renderer.Get(), L"Null Renderer"}};
+    for (const auto& f : filters) {
         if (!f.filter)
             continue;
         hr = m_graph->AddFilter(f.filter, f.name);
         if (FAILED(GraphStep(hr, "adding a filter", failedStep)))
             return hr;
     }
-
-    ComRef<IPin> readerOut = FirstPinOf(m_reader.Get(), PINDIR_OUTPUT);
-    ComRef<IPin> splitterIn = FirstPinOf(m_splitter.Get(), PINDIR_INPUT);
-    if (!readerOut || !splitterIn)
-        return GraphStep(E_UNEXPECTED, "reader and splitter pins", failedStep);
-    hr = m_graph->ConnectDirect(readerOut.Get(), splitterIn.Get(), nullptr);
-    if (FAILED(GraphStep(hr, "reader to splitter", failedStep)))
-        return hr;
-
     return S_OK;
 }
 
