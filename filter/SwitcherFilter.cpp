@@ -12,7 +12,7 @@ CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
 }
 
 CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr)
-    : CTransInPlaceFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher, phr, false)
+    : CTransInPlaceFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher, phr)
 {
     m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
 }

@@ -2,6 +2,18 @@
 #include "MemAllocator.h"
 #include <cstring>
 
+namespace {
+
+// Raises the buffer count, size and alignment in props to at least other's.
+void RaiseTo(ALLOCATOR_PROPERTIES& props, const ALLOCATOR_PROPERTIES& other)
+{
+    props.cBuffers = other.cBuffers > props.cBuffers ? other.cBuffers : props.cBuffers;
+    props.cbBuffer = other.cbBuffer > props.cbBuffer ? other.cbBuffer : props.cbBuffer;
+    props.cbAlign = other.cbAlign > props.cbAlign ? other.cbAlign : props.cbAlign;
+}
+
+}  // namespace
+
 // ---- input pin ----
 
 CTransInPlaceInputPin::CTransInPlaceInputPin(LPCWSTR objectName, CTransInPlaceFilter* filter, HRESULT* phr,
@@ -158,9 +170,7 @@ HRESULT CTransInPlaceOutputPin::Active()
     if (SUCCEEDED(hr) && (current.cBuffers < needed.cBuffers || current.cbBuffer < needed.cbBuffer ||
                           current.cbAlign < needed.cbAlign)) {
         // What the peer asked for at the connection stays granted.
-        needed.cBuffers = current.cBuffers > needed.cBuffers ? current.cBuffers : needed.cBuffers;
-        needed.cbBuffer = current.cbBuffer > needed.cbBuffer ? current.cbBuffer : needed.cbBuffer;
-        needed.cbAlign = current.cbAlign > needed.cbAlign ? current.cbAlign : needed.cbAlign;
+        RaiseTo(needed, current);
         needed.cbPrefix = current.cbPrefix;
         hr = m_pTIPFilter->DecideBufferSize(m_pAllocator, &needed);
         if (hr == VFW_E_BUFFERS_OUTSTANDING && m_bOwnAllocator)
@@ -173,9 +183,8 @@ HRESULT CTransInPlaceOutputPin::Active()
 
 // ---- filter ----
 
-CTransInPlaceFilter::CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT*,
-                                         bool modifiesData)
-    : CTransformFilter(name, outer, clsid), m_bModifiesData(modifiesData)
+CTransInPlaceFilter::CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT*)
+    : CTransformFilter(name, outer, clsid)
 {
 }
 
@@ -191,9 +200,7 @@ ALLOCATOR_PROPERTIES CTransInPlaceFilter::InputBufferNeeds()
         ALLOCATOR_PROPERTIES props = {};
         if (!allocator || FAILED(allocator->GetProperties(&props)))
             continue;
-        needed.cBuffers = props.cBuffers > needed.cBuffers ? props.cBuffers : needed.cBuffers;
-        needed.cbBuffer = props.cbBuffer > needed.cbBuffer ? props.cbBuffer : needed.cbBuffer;
-        needed.cbAlign = props.cbAlign > needed.cbAlign ? props.cbAlign : needed.cbAlign;
+        RaiseTo(needed, props);
     }
     return needed;
 }
@@ -204,9 +211,7 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATO
     if (!allocator || !request)
         return E_POINTER;
     ALLOCATOR_PROPERTIES wanted = InputBufferNeeds();
-    wanted.cBuffers = request->cBuffers > wanted.cBuffers ? request->cBuffers : wanted.cBuffers;
-    wanted.cbBuffer = request->cbBuffer > wanted.cbBuffer ? request->cbBuffer : wanted.cbBuffer;
-    wanted.cbAlign = request->cbAlign > wanted.cbAlign ? request->cbAlign : wanted.cbAlign;
+    RaiseTo(wanted, *request);
     wanted.cbPrefix = request->cbPrefix > 0 ? request->cbPrefix : 0;
     ALLOCATOR_PROPERTIES granted = {};
     HRESULT hr = allocator->SetProperties(&wanted, &granted);

@@ -41,7 +41,7 @@ private:
 
 class CTransInPlaceFilter : public CTransformFilter {
 public:
-    CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT* phr, bool modifiesData = true);
+    CTransInPlaceFilter(LPCWSTR name, LPUNKNOWN outer, REFCLSID clsid, HRESULT* phr);
 
     HRESULT CheckTransform(const CMediaType*, const CMediaType*) override { return S_OK; }
     HRESULT GetMediaType(int, CMediaType*) override { return E_UNEXPECTED; }
@@ -50,7 +50,6 @@ public:
     HRESULT Receive(IMediaSample* sample) override;
     virtual HRESULT Transform(IMediaSample* sample) = 0;
 
-    bool ModifiesData() const { return m_bModifiesData; }
     // The largest buffers, count and alignment among the connected inputs' allocators.
     ALLOCATOR_PROPERTIES InputBufferNeeds();
     CTransInPlaceInputPin* InputPin() const { return static_cast<CTransInPlaceInputPin*>(m_pInput); }
@@ -62,5 +61,4 @@ protected:
 
 private:
     using CTransformFilter::Transform;
-    bool m_bModifiesData;
 };
