@@ -16,9 +16,10 @@
 // - language: 'mdia/elng' when present, else mdhd's packed ISO 639-2/T code,
 //   or the ISO 639-2/T code of an old Macintosh language code (< 0x400);
 //   'und', 0x7FFF and codes that decode to no letters count as none;
-// - name: 'udta/name', else the 'mdia/hdlr' name, except a muxer's default
-//   handler name ("SoundHandler", anything naming itself a handler, ...),
-//   which names no track;
+// - name: 'udta/name', else the track's own 'udta/meta/ilst' '©nam'
+//   (GStreamer's), else a 'udta' '©nam' text item, else the 'mdia/hdlr' name
+//   unless it is a muxer's default ("SoundHandler", anything naming itself a
+//   handler, "Core Media Audio"), which names no track;
 // - sampleRate, channels, bitsPerSample: the first sample description of
 //   'stsd' (sound description versions 0, 1 and 2); bitsPerSample only for
 //   uncompressed formats; formatTag 1 (PCM) or 3 (float) for those, the tag
@@ -28,11 +29,17 @@
 //   isDefault is tkhd's track_enabled flag. Tracks outside any group all play
 //   at once, so their flags choose none.
 //
-// Content tags, each INFO identifier at most once: moov/udta/meta/ilst items
-// ('©nam' INAM, '©ART' IART, 'cprt' ICOP, '©cmt' ICMT, 'desc' ICMT when
-// there is no comment, 'ldes' IMIT, '©url' IMIU), else the QuickTime
-// moov/udta text items of the same names ('©cpy' ICOP, '©inf' ICMT,
-// '©des' ICMT) in their first language.
+// Only the boxes on the paths to these are entered (moov/trak/mdia/minf/stbl/
+// stsd, moov/trak/udta/meta/ilst/item/data), so the depth of the walk is
+// theirs however deeply a file nests its boxes.
+//
+// Content tags of the movie (not of a track), each INFO identifier at most
+// once, the first found of: INAM: ilst '©nam', udta '©nam'; IART: ilst
+// '©ART', udta '©ART', '©aut'; ICOP: ilst 'cprt', udta '©cpy', ilst '©cpy';
+// ICMT: ilst '©cmt', udta '©cmt', ilst 'desc', udta '©des', '©inf'; IMIT:
+// ilst 'ldes'. ilst items count with their UTF-8 'data' only; udta items are
+// QuickTime's text items, of which the first entry counts, when its language
+// is an ISO code (UTF-8) or its text is ASCII.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,19 +50,17 @@ class QuickTimeHeaderRead {
 public:
     // Top-level boxes whose headers are read before the reader gives up
     // looking for 'moov'.
-    static const int kMaxTopLevelBoxes = 256;
+    static constexpr int kMaxTopLevelBoxes = 256;
     // Box headers read inside 'moov' in all; beyond them the file counts as
     // not readable.
-    static const int kMaxMovieBoxes = 4096;
-    // Boxes nested deeper than this inside 'moov' are passed over.
-    static const int kMaxDepth = 12;
+    static constexpr int kMaxMovieBoxes = 4096;
     // Audio tracks beyond this many are neither counted nor reported.
-    static const int kMaxAudioTracks = 64;
+    static constexpr int kMaxAudioTracks = 64;
     // Longer names and tag texts are cut, at a character boundary.
-    static const uint32_t kMaxNameBytes = 255;
-    static const uint32_t kMaxTagBytes = 4096;
+    static constexpr uint32_t kMaxNameBytes = 255;
+    static constexpr uint32_t kMaxTagBytes = 4096;
     // The bytes LooksLikeQuickTime needs.
-    static const size_t kSignatureBytes = 8;
+    static constexpr size_t kSignatureBytes = 8;
 
     QuickTimeHeaderRead() = default;
     ~QuickTimeHeaderRead();
