@@ -17,7 +17,7 @@ using quicktime::ReadBytes;
 
 namespace {
 
-const uint32_t kFullBoxBytes = 4;   // version and flags
+const uint32_t kFullBoxBytes = 4;        // version and flags
 const uint32_t kTrackHeaderBytes = 48;   // tkhd version 1 up to alternate_group
 const uint32_t kMediaHeaderBytes = 36;   // mdhd version 1 up to the language
 const uint32_t kHandlerFixedBytes = 24;  // version, component type, handler type, 12 reserved
@@ -25,8 +25,8 @@ const uint32_t kMaxLanguageBytes = 35;   // a BCP 47 tag in 'elng'
 const uint32_t kTrackEnabled = 1;
 const uint32_t kDataPrefixBytes = 8;  // an ilst 'data' box's type and locale
 const uint32_t kUtf8Data = 1;
-const uint32_t kTextPrefixBytes = 4;
-const uint32_t kMaxEsdsBytes = 128;  // descriptors up to the decoder's configuration  // a QuickTime text item's 16-bit size and language
+const uint32_t kTextPrefixBytes = 4;  // a QuickTime text item's 16-bit size and language
+const uint32_t kMaxEsdsBytes = 128;   // descriptors up to the decoder's configuration
 
 // Where a track's name comes from, the better first.
 enum NameSource { kFromNameBox, kFromItemList, kFromTextItem, kFromHandler, kNoName };
@@ -96,6 +96,18 @@ bool IsDefaultHandlerName(const uint8_t* text, uint32_t length)
 {
     return length == 0 || ContainsIgnoringCase(text, length, "handler") || StartsWith(text, length, "Core Media") ||
            StartsWith(text, length, "ISO Media file");
+}
+
+// The characters a BCP 47 tag is made of.
+bool IsLanguageTag(const uint8_t* text, uint32_t length)
+{
+    for (uint32_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        if (!letter && !(c >= '0' && c <= '9') && c != '-')
+            return false;
+    }
+    return true;
 }
 
 bool IsAscii(const uint8_t* text, uint32_t length)
@@ -218,6 +230,8 @@ private:
         uint32_t bytes;
         if (!ReadData(box, sizeof data, data, &bytes))
             return false;
+        if (bytes < kFullBoxBytes)
+            return true;
         // Version 1 has 64-bit times, version 0 32-bit ones.
         uint32_t times = data[0] == 1 ? 8 : 4;
         uint32_t idAt = kFullBoxBytes + 2 * times;
@@ -251,6 +265,8 @@ private:
         uint32_t bytes;
         if (!ReadData(box, sizeof data, data, &bytes))
             return false;
+        if (bytes < kFullBoxBytes)
+            return true;
         uint32_t languageAt = data[0] == 1 ? kFullBoxBytes + 28 : kFullBoxBytes + 16;
         if (bytes < languageAt + 2 || track->extendedLanguage)
             return true;
@@ -277,7 +293,7 @@ private:
             length = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - tag);
         else if (box.Bytes() > sizeof data)
             return true;  // longer than any tag kept: mdhd's code stands
-        if (length == 0 || (length == 3 && std::memcmp(tag, "und", 3) == 0))
+        if (length == 0 || !IsLanguageTag(tag, length) || (length == 3 && std::memcmp(tag, "und", 3) == 0))
             return true;
         std::memcpy(track->language, tag, length);
         track->languageLength = length;

@@ -30,6 +30,7 @@ struct MemorySource {
     int reads = 0;
     uint64_t bytesRead = 0;
     int readsPastLength = 0;
+    uint64_t furthest = 0;  // the end of the furthest read
 
     explicit MemorySource(const Bytes& b) : bytes(&b), length(b.size()) {}
     MemorySource(const Bytes& b, uint64_t cut) : bytes(&b), length(cut) {}
@@ -39,6 +40,8 @@ struct MemorySource {
         MemorySource* self = static_cast<MemorySource*>(context);
         ++self->reads;
         self->bytesRead += length;
+        if (position + length > self->furthest)
+            self->furthest = position + length;
         if (position > self->length || length > self->length - position) {
             ++self->readsPastLength;
             return false;
@@ -425,11 +428,13 @@ TEST(QuickTimeHeaderRead, TrackFacts)
          "3:#3 '' aze 48000/2/16 tag 1 alternate | 4:#4 '' - 48000/2/16 tag 1 alternate | "
          "5:#5 '' - 48000/2/16 tag 1 alternate | 6:#6 '' - 48000/2/16 tag 1 alternate | "
          "7:#7 '' - 48000/2/16 tag 1 alternate"},
-        {"elng before or after mdhd wins",
+        {"elng before or after mdhd wins, unless undetermined or no tag",
          Cat({sound(Tkhd(1, 3, 0), Cat({FullBox("elng", 0, 0, Bytes{'f', 'r', '-', 'C', 'A', 0}), eng, named}), sowt),
               sound(Tkhd(2, 3, 0), Cat({eng, FullBox("elng", 0, 0, Bytes{'p', 't', '-', 'B', 'R', 0}), named}), sowt),
-              sound(Tkhd(3, 3, 0), Cat({eng, FullBox("elng", 0, 0, Bytes{'u', 'n', 'd', 0}), named}), sowt)}),
-         "1:#1 '' fr-CA 48000/2/16 tag 1 | 2:#2 '' pt-BR 48000/2/16 tag 1 | 3:#3 '' eng 48000/2/16 tag 1"},
+              sound(Tkhd(3, 3, 0), Cat({eng, FullBox("elng", 0, 0, Bytes{'u', 'n', 'd', 0}), named}), sowt),
+              sound(Tkhd(4, 3, 0), Cat({eng, FullBox("elng", 0, 0, Bytes{'e', 0xC3, 0xA9, 0}), named}), sowt)}),
+         "1:#1 '' fr-CA 48000/2/16 tag 1 | 2:#2 '' pt-BR 48000/2/16 tag 1 | 3:#3 '' eng 48000/2/16 tag 1 | "
+         "4:#4 '' eng 48000/2/16 tag 1"},
         {"sound descriptions 1 and 2, float, A-law and a WAVE tag",
          Cat({sound(Tkhd(1, 3, 0), Cat({eng, named}), SoundEntry("mp4a", 44100, 2, 16, 1)),
               sound(Tkhd(2, 3, 0), Cat({eng, named}), SoundEntryV2("lpcm", 96000.0, 6, 32, 1)),
@@ -568,6 +573,19 @@ TEST(QuickTimeHeaderRead, TheLayoutOfTheFile)
             EXPECT_EQ(kOneTrack, outcome.tracks);
         }
     }
+}
+
+// A box that claims to run past the box around it is refused before
+// anything in it is read: nothing beyond moov is read for a trak inside it.
+TEST(QuickTimeHeaderRead, ReadsNothingOutsideTheBoxAround)
+{
+    Bytes track = SoundTrak(1, "eng");
+    Bytes inside = Moov(Cat({Bytes{0, 0, 0x10, 0, 't', 'r', 'a', 'k'}, Bytes(track.begin() + 8, track.end())}));
+    Bytes after = Box("free", Bytes(0x1000, 0));
+    Bytes file = Cat({Ftyp(), inside, after});
+    MemorySource memory(file);
+    EXPECT_FALSE(ReadAll(memory.Source()).read);
+    EXPECT_LE(memory.furthest, Ftyp().size() + inside.size());
 }
 
 TEST(QuickTimeHeaderRead, BoundsOnCountsAndDepth)
