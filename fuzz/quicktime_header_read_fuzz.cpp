@@ -8,28 +8,10 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
+#include "FuzzFileSource.h"
 #include "catalogue/parse/QuickTimeHeaderRead.h"
 
 namespace {
-
-struct File {
-    const uint8_t* data;
-    size_t size;
-    bool readPastLength = false;
-    long reads = 0;
-};
-
-bool Read(void* context, uint64_t position, uint32_t length, uint8_t* buffer)
-{
-    File* file = static_cast<File*>(context);
-    ++file->reads;
-    if (position > file->size || length > file->size - position) {
-        file->readPastLength = true;
-        return false;
-    }
-    std::memcpy(buffer, file->data + position, length);
-    return true;
-}
 
 struct Seen {
     int32_t streams = 0;
@@ -70,8 +52,8 @@ void CheckTag(void* context, const char id[4], const uint8_t* text, size_t lengt
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    File file{data, size};
-    AviByteSource source{Read, &file, size};
+    FuzzFile file(data, size);
+    AviByteSource source = file.Source();
     QuickTimeHeaderRead reader;
     bool read = reader.Read(source);
     FUZZ_CHECK(!file.readPastLength);
@@ -88,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(seen.streams == 0 && seen.tags == 0);
 
     // Read again by the same reader, the file cut in half: nothing of the first stays.
-    File half{data, size / 2};
-    AviByteSource halfSource{Read, &half, size / 2};
+    FuzzFile half(data, size / 2);
+    AviByteSource halfSource = half.Source();
     bool readHalf = reader.Read(halfSource);
     FUZZ_CHECK(!half.readPastLength);
     Seen again;

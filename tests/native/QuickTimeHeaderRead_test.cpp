@@ -155,6 +155,14 @@ Bytes Moov(const Bytes& children) { return Box("moov", children); }
 Bytes File(const Bytes& children) { return Cat({Ftyp(), Moov(children)}); }
 Bytes Udta(const Bytes& children) { return Box("udta", children); }
 
+// A file of ftyp and a moov of these children, which must be read.
+Outcome ReadMovie(const Bytes& moovChildren)
+{
+    Outcome outcome = ReadAll(File(moovChildren));
+    EXPECT_TRUE(outcome.read);
+    return outcome;
+}
+
 const char kOneTrack[] = "1:#1 '' eng 48000/2/16 tag 1";
 
 // ---- Files of real muxers ----
@@ -467,9 +475,7 @@ TEST(QuickTimeHeaderRead, TrackFacts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Outcome outcome = ReadAll(File(c.moovChildren));
-        EXPECT_TRUE(outcome.read);
-        EXPECT_EQ(c.tracks, outcome.tracks);
+        EXPECT_EQ(c.tracks, ReadMovie(c.moovChildren).tracks);
     }
 }
 
@@ -518,9 +524,7 @@ TEST(QuickTimeHeaderRead, ContentTags)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Outcome outcome = ReadAll(File(c.moovChildren));
-        EXPECT_TRUE(outcome.read);
-        EXPECT_EQ(c.tags, outcome.tags);
+        EXPECT_EQ(c.tags, ReadMovie(c.moovChildren).tags);
     }
 }
 
