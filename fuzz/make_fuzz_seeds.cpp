@@ -164,6 +164,14 @@ Bytes MovieLast()
     return Cat({Ftyp("qt  "), Box("wide", {}), Box("mdat", Bytes(8, 0), true), Box("moov", Cat({first, second, tags}))});
 }
 
+// QuickTime's 'mdta' metadata, its items named by a 'keys' box.
+Bytes KeyedTags()
+{
+    using namespace iso;
+    Bytes meta = KeyedMeta({"com.apple.quicktime.title", "artist", "encoder"}, {"T", "A", "E"});
+    return Cat({Ftyp("qt  "), Box("moov", Cat({SoundTrak(1, "eng"), Box("udta", meta)}))});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,6 +218,7 @@ int main(int argc, char** argv)
         {"quicktime_header_read", "moov_last.mov", last},
         {"quicktime_header_read", "cut_in_moov.mov", Cut(last, last.size() - 40)},
         {"quicktime_header_read", "cut_in_tracks.mp4", Cut(first, 300)},
+        {"quicktime_header_read", "keyed_tags.mov", KeyedTags()},
         {"number_text", "decimal", Text("  -2147483648")},
         {"number_text", "decimal_overflow", Text("\t+99999999999999999999x")},
         {"number_text", "decimal_track", Text("2")},

@@ -16,6 +16,7 @@
 #                               copyright, comment ("ger": ffmpeg's MOV muxer
 #                               writes Macintosh codes and knows German only so)
 #   ffmpeg-aac-three-faststart.mov  AAC, moov before the media data, same tags
+#   ffmpeg-aac-three-keys.mov   AAC, the tags as QuickTime 'mdta' metadata (keys)
 #   ffmpeg-aac-three.mp4        AAC, moov after the media data, same tags, deu
 #   ffmpeg-aac-three-fragmented.mp4  AAC in fragments (moof), moov first, deu
 #   gst-qtmux-three.mov         qtmux: PCM, titles and languages by taginject
@@ -126,6 +127,7 @@ make ffmpeg-audio-eight.avi ffmpeg_eight
 make gst-avimux-three.avi gst_three
 make ffmpeg-pcm-three.mov ffmpeg_quicktime ger -c:a pcm_s16le -f mov
 make ffmpeg-aac-three-faststart.mov ffmpeg_quicktime ger -c:a aac -movflags +faststart -f mov
+make ffmpeg-aac-three-keys.mov ffmpeg_quicktime ger -c:a aac -movflags +use_metadata_tags -f mov
 make ffmpeg-aac-three.mp4 ffmpeg_quicktime deu -c:a aac -f mp4
 make ffmpeg-aac-three-fragmented.mp4 ffmpeg_quicktime deu -c:a aac -movflags +frag_keyframe+empty_moov -f mp4
 make gst-qtmux-three.mov gst_quicktime qtmux

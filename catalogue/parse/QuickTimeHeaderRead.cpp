@@ -27,33 +27,57 @@ const uint32_t kDataPrefixBytes = 8;  // an ilst 'data' box's type and locale
 const uint32_t kUtf8Data = 1;
 const uint32_t kTextPrefixBytes = 4;  // a QuickTime text item's 16-bit size and language
 const uint32_t kMaxEsdsBytes = 128;   // descriptors up to the decoder's configuration
+const uint32_t kMaxKeys = 64;          // 'keys' entries looked at
+const uint32_t kMaxKeysBytes = 4096;
 
 // Where a track's name comes from, the better first.
 enum NameSource { kFromNameBox, kFromItemList, kFromTextItem, kFromHandler, kNoName };
 
 // The content tags read, and where each comes from: the lower rank wins.
+enum TagSource {
+    kItem,      // an ilst item of this type
+    kTextItem,  // a QuickTime udta text item of this type
+    kKeyName,   // an ilst item whose 'keys' entry ('mdta' metadata) ends in this name
+};
 struct TagKey {
     const char* key;
-    bool inItemList;  // an ilst item, else a QuickTime udta text item
-    int tag;          // index into kTagIds
+    TagSource source;
+    int tag;  // index into kTagIds
     int rank;
 };
 const char kTagIds[][5] = {"INAM", "IART", "ICOP", "ICMT", "IMIT"};
 const int kTagCount = sizeof kTagIds / sizeof kTagIds[0];
 const TagKey kTagKeys[] = {
-    {"\xa9nam", true, 0, 0}, {"\xa9nam", false, 0, 1},
-    {"\xa9" "ART", true, 1, 0}, {"\xa9" "ART", false, 1, 1}, {"\xa9" "aut", false, 1, 2},
-    {"cprt", true, 2, 0}, {"\xa9" "cpy", false, 2, 1}, {"\xa9" "cpy", true, 2, 2},
-    {"\xa9" "cmt", true, 3, 0}, {"\xa9" "cmt", false, 3, 1}, {"desc", true, 3, 2}, {"\xa9" "des", false, 3, 3},
-    {"\xa9" "inf", false, 3, 4},
-    {"ldes", true, 4, 0},
+    {"\xa9nam", kItem, 0, 0}, {"title", kKeyName, 0, 0}, {"\xa9nam", kTextItem, 0, 1},
+    {"\xa9" "ART", kItem, 1, 0}, {"artist", kKeyName, 1, 0}, {"\xa9" "ART", kTextItem, 1, 1},
+    {"author", kKeyName, 1, 2}, {"\xa9" "aut", kTextItem, 1, 2},
+    {"cprt", kItem, 2, 0}, {"copyright", kKeyName, 2, 0}, {"\xa9" "cpy", kTextItem, 2, 1}, {"\xa9" "cpy", kItem, 2, 2},
+    {"\xa9" "cmt", kItem, 3, 0}, {"comment", kKeyName, 3, 0}, {"\xa9" "cmt", kTextItem, 3, 1},
+    {"desc", kItem, 3, 2}, {"description", kKeyName, 3, 2}, {"\xa9" "des", kTextItem, 3, 3},
+    {"\xa9" "inf", kTextItem, 3, 4},
+    {"ldes", kItem, 4, 0},
 };
 
-const TagKey* FindTagKey(const uint8_t* type, bool inItemList)
+const TagKey* FindTagKey(const uint8_t* type, TagSource source)
 {
     for (const TagKey& key : kTagKeys)
-        if (key.inItemList == inItemList && Is(type, key.key))
+        if (key.source == source && Is(type, key.key))
             return &key;
+    return nullptr;
+}
+
+// A 'keys' entry's name: "title" as ffmpeg writes it, or the last part of a
+// reverse-domain name ("com.apple.quicktime.title").
+const TagKey* FindKeyName(const uint8_t* name, uint32_t length)
+{
+    uint32_t last = length;
+    while (last > 0 && name[last - 1] != '.')
+        --last;
+    for (const TagKey& key : kTagKeys) {
+        size_t n = std::strlen(key.key);
+        if (key.source == kKeyName && length - last == n && std::memcmp(name + last, key.key, n) == 0)
+            return &key;
+    }
     return nullptr;
 }
 
@@ -412,12 +436,18 @@ private:
         return ForEachChild(udta, [this](const Box& box) {
             if (Is(box.type, "meta"))
                 return Meta(box, nullptr);
-            const TagKey* key = FindTagKey(box.type, false);
+            const TagKey* key = FindTagKey(box.type, kTextItem);
             if (!key)
                 return true;
             return TextItem(box, [&](const uint8_t* text, uint32_t length) { SetTag(*key, text, length); });
         });
     }
+
+    // The tags that the entries of a 'keys' box name, by their 1-based index.
+    struct Keys {
+        const TagKey* byIndex[kMaxKeys] = {};
+        uint32_t count = 0;
+    };
 
     // 'meta' is a full box in MP4 and a plain one in QuickTime: the first
     // four bytes are then a child's size, never 0.
@@ -427,15 +457,48 @@ private:
         if (meta.Bytes() < kFullBoxBytes || !ReadBytes(m_source, meta.data, kFullBoxBytes, first))
             return meta.Bytes() < kFullBoxBytes;
         uint64_t skip = Be32(first) == 0 ? kFullBoxBytes : 0;
-        return ForEachChild(meta, [&](const Box& box) { return !Is(box.type, "ilst") || ItemList(box, track); },
-                            skip);
+        Keys keys;
+        return ForEachChild(
+            meta,
+            [&](const Box& box) {
+                if (Is(box.type, "keys") && !track)
+                    return ReadKeys(box, &keys);
+                return !Is(box.type, "ilst") || ItemList(box, track, keys);
+            },
+            skip);
+    }
+
+    // QuickTime's 'mdta' metadata names its ilst items in a 'keys' box:
+    // version and flags, a count, then entries of a 32-bit size, a namespace
+    // and the name. Entries past the first kMaxKeys, or past the bytes read,
+    // name nothing.
+    bool ReadKeys(const Box& box, Keys* keys)
+    {
+        uint8_t* data = m_text;
+        uint32_t bytes;
+        if (!ReadData(box, kMaxKeysBytes, data, &bytes))
+            return false;
+        uint32_t at = kFullBoxBytes + 4;
+        uint32_t count = bytes >= at ? Be32(data + kFullBoxBytes) : 0;
+        for (uint32_t i = 0; i < count && i < kMaxKeys && bytes - at >= 8; ++i) {
+            uint32_t size = Be32(data + at);
+            if (size < 8 || size > bytes - at)
+                break;
+            if (Is(data + at + 4, "mdta"))
+                keys->byIndex[i] = FindKeyName(data + at + 8, size - 8);
+            keys->count = i + 1;
+            at += size;
+        }
+        return true;
     }
 
     // The movie's tags, or a track's name ('©nam') when 'track' is given.
-    bool ItemList(const Box& ilst, Store::Track* track)
+    bool ItemList(const Box& ilst, Store::Track* track, const Keys& keys)
     {
         return ForEachChild(ilst, [&](const Box& item) {
-            const TagKey* key = FindTagKey(item.type, true);
+            uint32_t index = Be32(item.type);
+            const TagKey* key = keys.count > 0 && index >= 1 && index <= keys.count ? keys.byIndex[index - 1]
+                                                                                   : FindTagKey(item.type, kItem);
             if (!key || (track && key->tag != 0))
                 return true;
             return ForEachChild(item, [&](const Box& data) {
@@ -519,6 +582,7 @@ private:
     int m_boxes = 0;
     // One text read at a time, before it is copied where it belongs.
     uint8_t m_text[kDataPrefixBytes + kMaxTagBytes + 1];
+    static_assert(sizeof m_text >= kMaxKeysBytes, "the keys are read into the text buffer");
 };
 
 QuickTimeHeaderRead::~QuickTimeHeaderRead() { Reset(); }

@@ -37,7 +37,10 @@
 // once, the first found of: INAM: ilst '©nam', udta '©nam'; IART: ilst
 // '©ART', udta '©ART', '©aut'; ICOP: ilst 'cprt', udta '©cpy', ilst '©cpy';
 // ICMT: ilst '©cmt', udta '©cmt', ilst 'desc', udta '©des', '©inf'; IMIT:
-// ilst 'ldes'. ilst items count with their UTF-8 'data' only; udta items are
+// ilst 'ldes'. In QuickTime's 'mdta' metadata, whose 'keys' box names the
+// ilst items, the names title, artist, author, copyright, comment and
+// description count as the items above (also as the last part of a name
+// like "com.apple.quicktime.title"). ilst items count with their UTF-8 'data' only; udta items are
 // QuickTime's text items, of which the first entry counts, when its language
 // is an ISO code (UTF-8) or its text is ASCII.
 #include <cstddef>

@@ -241,6 +241,28 @@ inline Bytes Meta(const Bytes& items, bool fullBox = true)
     return fullBox ? FullBox("meta", 0, 0, body) : Box("meta", body);
 }
 
+// QuickTime's 'mdta' metadata: a handler 'mdta', the key names, and an ilst
+// whose items are typed by their 1-based key index.
+inline Bytes KeyedMeta(const std::vector<std::string>& names, const std::vector<std::string>& texts)
+{
+    Bytes keys;
+    Put32(keys, static_cast<uint32_t>(names.size()));
+    for (const std::string& name : names) {
+        Put32(keys, static_cast<uint32_t>(8 + name.size()));
+        PutText(keys, "mdta");
+        PutText(keys, name);
+    }
+    Bytes items;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        Bytes index;
+        Put32(index, static_cast<uint32_t>(i + 1));
+        Bytes item = Item("xxxx", texts[i]);
+        std::memcpy(&item[4], index.data(), 4);
+        items.insert(items.end(), item.begin(), item.end());
+    }
+    return FullBox("meta", 0, 0, Cat({Hdlr("mdta", ""), FullBox("keys", 0, 0, keys), Box("ilst", items)}));
+}
+
 // A QuickTime user data text item: 16-bit size, 16-bit language, text.
 inline Bytes TextItem(const char* key, const std::string& text, uint16_t language = 0x55C4)
 {

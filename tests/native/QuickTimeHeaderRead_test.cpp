@@ -234,6 +234,10 @@ TEST(QuickTimeHeaderRead, RealMuxersFiles)
          "1:#1 'English' eng 44100/2/0 tag 0 default | 2:#2 'Fran\xc3\xa7" "ais' fra 48000/1/0 tag 0 alternate | "
          "3:#3 'Kommentar' deu 22050/2/0 tag 0 alternate",
          kFfmpegTags},
+        {"ffmpeg-aac-three-keys.mov", false,
+         "1:#1 'English' eng 44100/2/0 tag 0 default | 2:#2 'Fran\xc3\xa7" "ais' fra 48000/1/0 tag 0 alternate | "
+         "3:#3 'Kommentar' deu 22050/2/0 tag 0 alternate",
+         kFfmpegTags},
         {"gst-qtmux-three.mov", false,
          "1:#1 'English' eng 44100/2/16 tag 1 | 2:#2 'Fran\xc3\xa7" "ais' fra 48000/1/16 tag 1 | "
          "3:#3 'Kommentar' deu 22050/2/16 tag 1",
@@ -511,6 +515,12 @@ TEST(QuickTimeHeaderRead, ContentTags)
                    TextItem("\xa9" "cpy", "ASCII in French", 1)})),
          "ICOP=ASCII in French"},
         {"an empty text is no tag", Udta(Meta(Item("\xa9nam", ""))), ""},
+        {"mdta metadata named by its keys",
+         Udta(KeyedMeta({"com.apple.quicktime.title", "com.apple.quicktime.author", "encoder", "description"},
+                        {"Title", "Author", "Lavf", "Description"})),
+         "INAM=Title IART=Author ICMT=Description"},
+        {"an mdta item past its keys names nothing",
+         Udta(KeyedMeta({"title"}, {"Title", "Extra"})), "INAM=Title"},
         {"a long text is cut between characters", Udta(longItem),
          "ICMT=" + longText.substr(0, QuickTimeHeaderRead::kMaxTagBytes)},
         {"a track's tags are not the file's",
