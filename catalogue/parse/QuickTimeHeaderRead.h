@@ -21,9 +21,11 @@
 //   unless it is a muxer's default ("SoundHandler", anything naming itself a
 //   handler, "Core Media Audio"), which names no track;
 // - sampleRate, channels, bitsPerSample: the first sample description of
-//   'stsd' (sound description versions 0, 1 and 2); bitsPerSample only for
-//   uncompressed formats; formatTag 1 (PCM) or 3 (float) for those, the tag
-//   itself for the 'ms'-prefixed codes of WAVE formats, else 0;
+//   'stsd' (sound description versions 0, 1 and 2), for AAC ('mp4a') the
+//   rate and channels of its 'esds' configuration where it tells them;
+//   bitsPerSample only for uncompressed formats; formatTag 1 (PCM) or 3
+//   (float) for those, the tag itself for the 'ms'-prefixed codes of WAVE
+//   formats, else 0;
 // - hasDefaultFlag: the track lies in an alternate group (tkhd
 //   alternate_group != 0), of which a player plays the enabled track: then
 //   isDefault is tkhd's track_enabled flag. Tracks outside any group all play
@@ -34,15 +36,18 @@
 // theirs however deeply a file nests its boxes.
 //
 // Content tags of the movie (not of a track), each INFO identifier at most
-// once, the first found of: INAM: ilst '©nam', udta '©nam'; IART: ilst
-// '©ART', udta '©ART', '©aut'; ICOP: ilst 'cprt', udta '©cpy', ilst '©cpy';
-// ICMT: ilst '©cmt', udta '©cmt', ilst 'desc', udta '©des', '©inf'; IMIT:
-// ilst 'ldes'. In QuickTime's 'mdta' metadata, whose 'keys' box names the
-// ilst items, the names title, artist, author, copyright, comment and
-// description count as the items above (also as the last part of a name
-// like "com.apple.quicktime.title"). ilst items count with their UTF-8 'data' only; udta items are
-// QuickTime's text items, of which the first entry counts, when its language
-// is an ISO code (UTF-8) or its text is ASCII.
+// once, from the first of these that the file holds:
+//   INAM: ilst '©nam' or mdta title; udta '©nam'
+//   IART: ilst '©ART' or mdta artist; udta '©ART'; mdta author, udta '©aut'
+//   ICOP: ilst 'cprt' or mdta copyright; udta '©cpy'; ilst '©cpy'
+//   ICMT: ilst '©cmt' or mdta comment; udta '©cmt'; ilst 'desc' or mdta
+//         description; udta '©des'; udta '©inf'
+//   IMIT: ilst 'ldes'
+// ilst items count with their UTF-8 'data' only. mdta: QuickTime's metadata
+// whose 'keys' box names the ilst items, by a name or the last part of one
+// ("com.apple.quicktime.title"). udta items are QuickTime's text items, of
+// which the first entry counts, when its language is an ISO code (UTF-8) or
+// its text is ASCII.
 #include <cstddef>
 #include <cstdint>
 
