@@ -58,7 +58,7 @@ public:
     //   INAM  TITLE, else the Info's Title
     //   IART  ARTIST
     //   ICOP  COPYRIGHT
-    //   ICMT  COMMENT, else DESCRIPTION
+    //   ICMT  COMMENT, else COMMENTS (GStreamer), else DESCRIPTION
     //   IRTD  LAW_RATING
     //   IMIU  URL
     //   IMIT  SYNOPSIS, else SUMMARY
