@@ -39,7 +39,10 @@ public:
     // "matroska" or "webm". Cheap: no read, nothing allocated.
     static bool LooksLikeMatroska(const uint8_t* bytes, size_t length);
 
-    // Finds and checks the Tracks. False when the file is not Matroska or
+    // Finds and checks the Tracks. The scan of the Segment's top-level
+    // elements ends at an element of unknown size (a streamed Cluster), past
+    // its count, and at a Cluster once the Tracks are found and the Tags are
+    // too or a SeekHead was read (which tells where the rest lies). False when the file is not Matroska or
     // WebM, has no Tracks where the scan and the SeekHeads reach, its Tracks
     // is cut, too large, or holds an element whose size passes the end of its
     // parent, or a read fails: then nothing is reported. Tags and Info that
