@@ -354,6 +354,8 @@ TEST(MatroskaHeaderRead, FindsTheHeadersByTheScanAndBySeekHeads)
         {"Void, CRC-32 and unknown elements on the way",
          File({Crc(), Void(1000), Element(0x1043A770, Bytes(20, 0)), OneTrack(), Void(2), tags}), found},
         {"a Cluster of unknown size ends the scan", File(afterUnknownCluster), "refused"},
+        {"once a SeekHead was read, the scan trusts it past the first Cluster",
+         File(WithSeekHead({OneTrack(), Cluster(10), tags}, {{kTracks, 0}})), std::string(kOneTrack) + " | "},
         {"unless a SeekHead tells what lies beyond",
          File(WithSeekHead(afterUnknownCluster, {{kTracks, 1}, {kTags, 2}})), found},
         {"a Segment of unknown size", Cat({Header(), Segment({OneTrack(), Cluster(10), tags}, true)}), found},
