@@ -576,28 +576,61 @@ TEST(MatroskaHeaderRead, RealMuxersFiles)
     EXPECT_EQ("refused", ReadAll(avi));
 }
 
-// Cut anywhere: a cut file is read as far as it goes, never past its end;
-// when the Tracks are whole they are the whole file's.
+// The first 'length' bytes of a file, read in place.
+struct Prefix {
+    const Bytes& bytes;
+    uint64_t length;
+    bool readPastLength = false;
+
+    static bool Read(void* context, uint64_t position, uint32_t size, uint8_t* buffer)
+    {
+        Prefix* self = static_cast<Prefix*>(context);
+        if (position > self->length || size > self->length - position) {
+            self->readPastLength = true;
+            return false;
+        }
+        std::memcpy(buffer, self->bytes.data() + position, size);
+        return true;
+    }
+};
+
+std::string StreamsOf(const MatroskaHeaderRead& reader)
+{
+    std::string streams;
+    reader.ReportAudioStreams(AddStream, &streams);
+    return streams;
+}
+
+// Cut anywhere, at every length: a cut file is read as far as it goes, never
+// past its end; from the cut where its Tracks are whole on, they are the
+// whole file's.
 TEST(MatroskaHeaderRead, RealFilesCutAnywhere)
 {
     for (const char* name : kRealFiles) {
         SCOPED_TRACE(name);
         Bytes bytes = RealFile(name);
         ASSERT_FALSE(bytes.empty());
-        std::string whole = ReadAll(bytes);
-        std::string wholeStreams = whole.substr(0, whole.find(" | "));
-        // Every length through the headers, then every 257th.
-        int read = 0;
-        for (size_t length = 0; length < bytes.size(); length += length < 16384 ? 1 : 257) {
-            SparseSource cut(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(length)));
-            std::string result = ReadAll(cut);
-            ASSERT_EQ(0, cut.readsPastLength) << "cut at " << length;
-            if (result != "refused") {
-                ++read;
-                ASSERT_EQ(wholeStreams, result.substr(0, result.find(" | "))) << "cut at " << length;
+        MatroskaHeaderRead reader;
+        Prefix whole{bytes, bytes.size()};
+        ASSERT_TRUE(reader.Read({Prefix::Read, &whole, whole.length}));
+        const std::string wholeStreams = StreamsOf(reader);
+        uint64_t firstRead = 0;
+        for (uint64_t length = 0; length < bytes.size(); ++length) {
+            Prefix cut{bytes, length};
+            bool read = reader.Read({Prefix::Read, &cut, length});
+            ASSERT_FALSE(cut.readPastLength) << "cut at " << length;
+            if (read) {
+                firstRead = firstRead ? firstRead : length;
+                ASSERT_EQ(wholeStreams, StreamsOf(reader)) << "cut at " << length;
+            } else {
+                // More of the file never loses what less of it gave.
+                ASSERT_EQ(0u, firstRead) << "cut at " << length;
+                ASSERT_EQ(0, reader.ReportAudioStreams(nullptr, nullptr));
             }
         }
-        EXPECT_GT(read, 0);
+        std::printf("%s: read from a cut at %llu bytes of %zu on\n", name,
+                    static_cast<unsigned long long>(firstRead), bytes.size());
+        EXPECT_GT(firstRead, 0u);
     }
 }
 
