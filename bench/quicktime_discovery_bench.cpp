@@ -125,7 +125,7 @@ struct OpenFile {
         return SetFilePointerEx(self->handle, at, nullptr, FILE_BEGIN) &&
                ReadFile(self->handle, buffer, length, &got, nullptr) && got == length;
     }
-    AviByteSource Source() { return {Read, this, length}; }
+    ByteSource Source() { return {Read, this, length}; }
 
     bool Open(const std::wstring& path)
     {

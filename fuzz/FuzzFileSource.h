@@ -1,12 +1,12 @@
 #pragma once
-// The fuzz input as a whole file behind an AviByteSource: reads past its
+// The fuzz input as a whole file behind an ByteSource: reads past its
 // length fail and are remembered, so that a target can check that a reader
 // never asks for one; reads are counted.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "catalogue/parse/AviHeaderWalk.h"
+#include "catalogue/parse/ByteSource.h"
 
 struct FuzzFile {
     const uint8_t* data;
@@ -27,5 +27,5 @@ struct FuzzFile {
         std::memcpy(buffer, file->data + position, length);
         return true;
     }
-    AviByteSource Source() { return {Read, this, size}; }
+    ByteSource Source() { return {Read, this, size}; }
 };

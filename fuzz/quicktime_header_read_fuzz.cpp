@@ -53,7 +53,7 @@ void CheckTag(void* context, const char id[4], const uint8_t* text, size_t lengt
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzFile file(data, size);
-    AviByteSource source = file.Source();
+    ByteSource source = file.Source();
     QuickTimeHeaderRead reader;
     bool read = reader.Read(source);
     FUZZ_CHECK(!file.readPastLength);
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Read again by the same reader, the file cut in half: nothing of the first stays.
     FuzzFile half(data, size / 2);
-    AviByteSource halfSource = half.Source();
+    ByteSource halfSource = half.Source();
     bool readHalf = reader.Read(halfSource);
     FUZZ_CHECK(!half.readPastLength);
     Seen again;

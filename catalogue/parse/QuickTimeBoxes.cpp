@@ -7,14 +7,14 @@ const uint32_t kHeaderBytes = 8;
 const uint32_t kLargeHeaderBytes = 16;
 }  // namespace
 
-bool ReadBytes(const AviByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer)
+bool ReadBytes(const ByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer)
 {
     if (!source.read || position > source.length || length > source.length - position)
         return false;
     return length == 0 || source.read(source.context, position, length, buffer);
 }
 
-Found ReadBoxHeader(const AviByteSource& source, uint64_t position, uint64_t end, bool topLevel, Box* box)
+Found ReadBoxHeader(const ByteSource& source, uint64_t position, uint64_t end, bool topLevel, Box* box)
 {
     if (position >= end || end - position < kHeaderBytes)
         return Found::End;

@@ -1,13 +1,13 @@
 #pragma once
 // The boxes of a QuickTime or MP4 file read one header at a time through an
-// AviByteSource: 32-bit size and type, a 64-bit size after them when the
+// ByteSource: 32-bit size and type, a 64-bit size after them when the
 // 32-bit size is 1, and at the top level a size of 0 for a box that runs to
 // the end of the file. Every box must lie within the box (or the file)
 // around it.
 #include <cstdint>
 #include <cstring>
 
-#include "catalogue/parse/AviHeaderWalk.h"
+#include "catalogue/parse/ByteSource.h"
 
 namespace quicktime {
 
@@ -33,9 +33,9 @@ enum class Found { Box, End, Broken };
 // 'end'. End when no header fits before 'end' (QuickTime's user data may end
 // in a 32-bit zero), or at a size of 0 inside a box, which also ends a list;
 // Broken when a read fails or the size is below its header or passes 'end'.
-Found ReadBoxHeader(const AviByteSource& source, uint64_t position, uint64_t end, bool topLevel, Box* box);
+Found ReadBoxHeader(const ByteSource& source, uint64_t position, uint64_t end, bool topLevel, Box* box);
 
 // Exactly 'length' bytes at 'position'; false past the source's length.
-bool ReadBytes(const AviByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer);
+bool ReadBytes(const ByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer);
 
 }  // namespace quicktime

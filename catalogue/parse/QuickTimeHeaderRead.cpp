@@ -184,7 +184,7 @@ struct QuickTimeHeaderRead::Store {
 // ilst/item/data), however deep a file nests its boxes.
 class QuickTimeHeaderRead::MovieWalk {
 public:
-    MovieWalk(const AviByteSource& source, Store* store) : m_source(source), m_store(store) {}
+    MovieWalk(const ByteSource& source, Store* store) : m_source(source), m_store(store) {}
 
     bool Walk(const Box& movie)
     {
@@ -577,7 +577,7 @@ private:
         tag.rank = key.rank;
     }
 
-    const AviByteSource& m_source;
+    const ByteSource& m_source;
     Store* m_store;
     int m_boxes = 0;
     // One text read at a time, before it is copied where it belongs.
@@ -607,7 +607,7 @@ bool QuickTimeHeaderRead::LooksLikeQuickTime(const uint8_t* first, size_t length
     return false;
 }
 
-bool QuickTimeHeaderRead::Read(const AviByteSource& source)
+bool QuickTimeHeaderRead::Read(const ByteSource& source)
 {
     Reset();
     uint8_t first[kSignatureBytes];

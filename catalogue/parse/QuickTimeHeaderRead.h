@@ -2,7 +2,7 @@
 // The audio tracks and content tags of a QuickTime or MP4 file (.mov, .mp4,
 // .m4a: ISO base media boxes), read from its 'moov' box wherever it lies,
 // before or after the media data, also at the end of a file of many GiB.
-// Portable: the file is seen only through AviByteSource, whose length bounds
+// Portable: the file is seen only through ByteSource, whose length bounds
 // every read. The top level is read one box header at a time; inside 'moov'
 // only the boxes that say something of a track or a tag are read, each up to
 // a small bound: the sample tables (all of 'stbl' but 'stsd'), the media
@@ -52,7 +52,7 @@
 #include <cstdint>
 
 #include "catalogue/parse/AudioStreamFacts.h"
-#include "catalogue/parse/AviHeaderWalk.h"
+#include "catalogue/parse/ByteSource.h"
 
 class QuickTimeHeaderRead {
 public:
@@ -84,7 +84,7 @@ public:
     // runs past the end of the file, holds a box whose size passes the end of
     // the box around it, or a read fails: then nothing is reported and the
     // caller falls back to another reading.
-    bool Read(const AviByteSource& source);
+    bool Read(const ByteSource& source);
 
     // After a successful Read: the audio tracks found, in file order.
     int32_t AudioStreamCount() const;

@@ -49,7 +49,7 @@ struct MemorySource {
         std::memcpy(buffer, self->bytes->data() + position, length);
         return true;
     }
-    AviByteSource Source() { return {Read, this, length}; }
+    ByteSource Source() { return {Read, this, length}; }
 };
 
 // A file of a length far beyond memory: its head and its tail are held, and
@@ -79,7 +79,7 @@ struct SparseSource {
         ++self->readsInTheGap;
         return false;
     }
-    AviByteSource Source() { return {Read, this, length}; }
+    ByteSource Source() { return {Read, this, length}; }
 };
 
 std::string Text(const uint8_t* text, size_t length)
@@ -128,7 +128,7 @@ struct Outcome {
     std::string tags;
 };
 
-Outcome ReadAll(const AviByteSource& source)
+Outcome ReadAll(const ByteSource& source)
 {
     QuickTimeHeaderRead reader;
     bool read = reader.Read(source);
@@ -367,7 +367,7 @@ TEST(QuickTimeHeaderRead, MoovAtTheEndOf2GiBReadsNoMediaDataNorSampleTables)
             return SparseSource::Read(self->sparse, position, length, buffer);
         }
     } guard{&source, kLength - kTable + 8};  // the header read of stsz may take 16 bytes
-    AviByteSource guarded{Guard::Read, &guard, kLength};
+    ByteSource guarded{Guard::Read, &guard, kLength};
 
     Outcome outcome = ReadAll(guarded);
     EXPECT_TRUE(outcome.read);
@@ -687,7 +687,7 @@ TEST(QuickTimeHeaderRead, ReadsAgainAndReportsNothingAfterAFailure)
     EXPECT_FALSE(reader.Read(second.Source()));
     EXPECT_EQ("", Tracks(reader));
     EXPECT_EQ(0, reader.AudioStreamCount());
-    AviByteSource none{nullptr, nullptr, 100};
+    ByteSource none{nullptr, nullptr, 100};
     EXPECT_FALSE(reader.Read(none));
     reader.ReportAudioStreams(nullptr, nullptr);
     reader.ReportContentTags(nullptr, nullptr);
