@@ -4,12 +4,34 @@
 
 namespace {
 
-// Raises the buffer count, size and alignment in props to at least other's.
+// The smallest alignment that is a multiple of both: 12-byte blocks and a
+// peer's 8 make 24. Nonsense below 1 counts as 1.
+LONG CommonAlignment(LONG a, LONG b)
+{
+    a = a > 0 ? a : 1;
+    b = b > 0 ? b : 1;
+    LONG x = a, y = b;
+    while (y != 0) {
+        LONG r = x % y;
+        x = y;
+        y = r;
+    }
+    return a / x * b;
+}
+
+// Whether a buffer aligned to `granted` is aligned to `wanted` too.
+bool AlignmentCovers(LONG granted, LONG wanted)
+{
+    return granted > 0 && (wanted <= 1 || granted % wanted == 0);
+}
+
+// Raises the buffer count and size in props to at least other's, and the
+// alignment to one that serves both.
 void RaiseTo(ALLOCATOR_PROPERTIES& props, const ALLOCATOR_PROPERTIES& other)
 {
     props.cBuffers = other.cBuffers > props.cBuffers ? other.cBuffers : props.cBuffers;
     props.cbBuffer = other.cbBuffer > props.cbBuffer ? other.cbBuffer : props.cbBuffer;
-    props.cbAlign = other.cbAlign > props.cbAlign ? other.cbAlign : props.cbAlign;
+    props.cbAlign = CommonAlignment(props.cbAlign, other.cbAlign);
 }
 
 }  // namespace
@@ -168,7 +190,7 @@ HRESULT CTransInPlaceOutputPin::Active()
     ALLOCATOR_PROPERTIES current = {};
     HRESULT hr = m_pAllocator->GetProperties(&current);
     if (SUCCEEDED(hr) && (current.cBuffers < needed.cBuffers || current.cbBuffer < needed.cbBuffer ||
-                          current.cbAlign < needed.cbAlign)) {
+                          !AlignmentCovers(current.cbAlign, needed.cbAlign))) {
         // What the peer asked for at the connection stays granted.
         RaiseTo(needed, current);
         needed.cbPrefix = current.cbPrefix;
@@ -217,7 +239,8 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATO
     HRESULT hr = allocator->SetProperties(&wanted, &granted);
     if (FAILED(hr))
         return hr;
-    if (granted.cBuffers < wanted.cBuffers || granted.cbBuffer < wanted.cbBuffer || granted.cbAlign < wanted.cbAlign)
+    if (granted.cBuffers < wanted.cBuffers || granted.cbBuffer < wanted.cbBuffer ||
+        !AlignmentCovers(granted.cbAlign, wanted.cbAlign))
         return E_FAIL;
     return S_OK;
 }
