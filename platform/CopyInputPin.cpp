@@ -6,12 +6,6 @@ CCopyInputPin::CCopyInputPin(LPCWSTR objectName, CMultiInputCopyFilter* filter, 
 {
 }
 
-CCopyInputPin::~CCopyInputPin()
-{
-    if (m_pUpstreamFilter)
-        m_pUpstreamFilter->Release();
-}
-
 STDMETHODIMP CCopyInputPin::EnumMediaTypes(IEnumMediaTypes** ppEnum)
 {
     if (!ppEnum)
@@ -49,23 +43,8 @@ HRESULT CCopyInputPin::CompleteConnect(IPin* receivePin)
     HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
     if (FAILED(hr))
         return hr;
-    PIN_INFO info = {};
-    if (receivePin && SUCCEEDED(receivePin->QueryPinInfo(&info))) {
-        if (m_pUpstreamFilter)
-            m_pUpstreamFilter->Release();
-        m_pUpstreamFilter = info.pFilter;  // the reference QueryPinInfo gave
-    }
     m_pCopyFilter->InputConnected(this);
     return S_OK;
-}
-
-HRESULT CCopyInputPin::BreakConnect()
-{
-    if (m_pUpstreamFilter) {
-        m_pUpstreamFilter->Release();
-        m_pUpstreamFilter = nullptr;
-    }
-    return CBaseInputPin::BreakConnect();
 }
 
 // The output first: without it nothing can be delivered, whatever the state.

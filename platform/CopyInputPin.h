@@ -3,7 +3,6 @@
 #include <atomic>
 
 class CMultiInputCopyFilter;
-class IBaseFilter;
 
 // One input of a filter whose inputs all feed one output through copies.
 // Each input keeps its own allocator, flushing and run-time error state and
@@ -11,7 +10,6 @@ class IBaseFilter;
 class CCopyInputPin : public CBaseInputPin {
 public:
     CCopyInputPin(LPCWSTR objectName, CMultiInputCopyFilter* filter, HRESULT* phr, LPCWSTR pinName);
-    ~CCopyInputPin() override;
 
     // IPin and IMemInputPin
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
@@ -24,22 +22,19 @@ public:
 
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT CompleteConnect(IPin* receivePin) override;
-    HRESULT BreakConnect() override;
     HRESULT CheckStreaming() override;
     HRESULT Inactive() override;
 
     // This input's own checks of a sample: state, flushing, error, type.
     HRESULT CheckSample(IMediaSample* sample) { return CBaseInputPin::Receive(sample); }
 
-    // The filter upstream, kept from the connection: its state is asked
-    // before a Stop takes the filter lock, and the answer kept here.
-    IBaseFilter* UpstreamFilter() const { return m_pUpstreamFilter; }
+    // Whether the filter upstream streams, asked before a Stop takes the
+    // filter lock and kept here for Inactive.
     void KeepUpstreamStreams(bool streams) { m_bUpstreamStreams = streams; }
 
 protected:
     CMultiInputCopyFilter* m_pCopyFilter;
 
 private:
-    IBaseFilter* m_pUpstreamFilter = nullptr;
     std::atomic<bool> m_bUpstreamStreams{true};
 };

@@ -47,12 +47,14 @@ IPin* CMultiInputCopyFilter::AlsoPositionedInputPin()
     return first && first != ActiveInput() && first->IsConnected() ? first : nullptr;
 }
 
+// The peers are taken under the filter lock, in rounds of a few on the
+// stack; the calls into the filters upstream are made without it.
 void CMultiInputCopyFilter::AskUpstreamStates()
 {
-    const int most = 8;  // on the stack; more inputs are asked in rounds
+    const int most = 8;
     for (int from = 0;; from += most) {
         CCopyInputPin* pins[most] = {};
-        IBaseFilter* upstream[most] = {};
+        IPin* peers[most] = {};
         int count = 0;
         {
             CAutoLock lock(&m_csFilter);
@@ -60,19 +62,24 @@ void CMultiInputCopyFilter::AskUpstreamStates()
                 return;
             for (; count < most && from + count < m_Inputs.GetCount(); count++) {
                 pins[count] = m_Inputs.Get(from + count);
-                upstream[count] = pins[count]->IsConnected() ? pins[count]->UpstreamFilter() : nullptr;
-                if (upstream[count])
-                    upstream[count]->AddRef();
+                peers[count] = pins[count]->GetConnected();
+                if (peers[count])
+                    peers[count]->AddRef();
             }
         }
         if (count == 0)
             return;
         for (int i = 0; i < count; i++) {
-            FILTER_STATE state = State_Stopped;
-            bool streams = upstream[i] && SUCCEEDED(upstream[i]->GetState(0, &state)) && state != State_Stopped;
+            bool streams = false;
+            PIN_INFO info = {};
+            if (peers[i] && SUCCEEDED(peers[i]->QueryPinInfo(&info)) && info.pFilter) {
+                FILTER_STATE state = State_Stopped;
+                streams = SUCCEEDED(info.pFilter->GetState(0, &state)) && state != State_Stopped;
+                info.pFilter->Release();
+            }
             pins[i]->KeepUpstreamStreams(streams);
-            if (upstream[i])
-                upstream[i]->Release();
+            if (peers[i])
+                peers[i]->Release();
         }
     }
 }
