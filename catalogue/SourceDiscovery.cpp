@@ -96,6 +96,11 @@ bool ReadThroughReader(void* context, uint64_t position, uint32_t length, uint8_
     return reader->SyncRead(static_cast<LONGLONG>(position), static_cast<LONG>(length), buffer) == S_OK;
 }
 
+void KeepAudioStream(void* context, const AudioStreamFacts& facts)
+{
+    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts);
+}
+
 void KeepStreamName(void* context, int32_t audioOrdinal, const uint8_t* text, size_t length)
 {
     static_cast<CSwitcherFilter*>(context)->KeepStreamName(static_cast<int>(audioOrdinal), text, length);
@@ -142,6 +147,7 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
     if (kWalkTheChunks && length >= 0 && walk.Read(file)) {
         AppendDefaultTrack(filter, walk.ReportLanguages(AppendAudioLanguage, filter));
         walk.ReportAudioNames(KeepStreamName, filter);
+        walk.ReportAudioStreams(KeepAudioStream, filter);
         walk.ReportInfo(file, KeepFileInfo, filter);
     } else {
         BYTE buffer[kHeaderBytes];

@@ -19,6 +19,11 @@ void CSwitcherFilter::KeepStreamName(int audioOrdinal, const BYTE* text, size_t 
     SysFreeString(name);
 }
 
+void CSwitcherFilter::KeepAudioStream(const AudioStreamFacts& facts)
+{
+    m_AudioStreams.Add(facts);
+}
+
 bool CSwitcherFilter::StreamNameOfTrack(int number, WCHAR* wideName)
 {
     WCHAR ordinal[16];

@@ -76,7 +76,7 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     const LCID wanted[] = {user, static_cast<LCID>(user & 0x3FF)};
     for (LCID lcid : wanted) {
         for (int i = 0; i < m_nExtraInputs; ++i) {
-            CSwitcherInputPin* pin = i == 0 ? m_pFirstInput : GetExtraInput(i - 1);
+            CSwitcherInputPin* pin = InputOfTrack(i);
             if (pin && pin->m_lcid == lcid)
                 return i + 1;
         }

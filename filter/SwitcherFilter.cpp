@@ -127,8 +127,10 @@ HRESULT CSwitcherFilter::CheckInputType(const CMediaType*)
 
 void CSwitcherFilter::DeleteExtraInputs()
 {
-    for (CSwitcherInputPin* pin : m_ExtraInputs)
+    for (CSwitcherInputPin* pin : m_ExtraInputs) {
+        ForgetTrack(pin);
         delete pin;
+    }
     m_nExtraInputs = 0;
     m_ExtraInputs.RemoveAll();
 }
@@ -185,8 +187,8 @@ void CSwitcherFilter::OnInputConnected()
     }
     if (m_szSourcePath[0] != '\0') {
         LONG track = GetDefaultTrackNumber();
-        // A stored number below 1 cannot name an extra input: the first track plays.
-        m_pDefaultInput = track <= 1 ? m_pFirstInput : GetExtraInput(track - 2);
+        // A stored number below 1 names no track: the first track plays.
+        m_pDefaultInput = InputOfTrack(track <= 1 ? 0 : track - 1);
         m_pActiveInput.store(m_pDefaultInput);
     }
 }

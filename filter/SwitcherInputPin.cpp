@@ -68,8 +68,21 @@ HRESULT CSwitcherInputPin::CompleteConnect(IPin* receivePin)
     HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
     if (FAILED(hr))
         return hr;
+    m_pSwitcher->IdentifyTrack(this, receivePin);
     m_pSwitcher->OnInputConnected();
     return S_OK;
+}
+
+HRESULT CSwitcherInputPin::BreakConnect()
+{
+    m_pSwitcher->LetTrackGo(this);
+    return CTransInPlaceInputPin::BreakConnect();
+}
+
+void CSwitcherInputPin::SetTrackNames(const char* name, LPCWSTR wideName)
+{
+    CopyAnsiText(m_szTrackName, name ? name : "", TEXT_CHARS);
+    SetName(wideName ? wideName : L"");
 }
 
 void CSwitcherInputPin::SetTrackName(const char* name)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# AVI files from muxers nobody here wrote, made at test time into one folder
+# Files from muxers nobody here wrote, made at test time into one folder
 # (default: $QX_BUILD/real-muxers): Debian's ffmpeg and GStreamer's avimux.
 # Files already there are kept; each is written under a temporary name and
 # moved into place, so a test never sees half a file. The tones and formats
@@ -10,6 +10,14 @@
 #   ffmpeg-audio-one.avi    one audio stream (440 Hz 44100/2), titled
 #   ffmpeg-audio-eight.avi  eight audio streams (300 Hz + 100 Hz each, 8000/1), titled
 #   gst-avimux-three.avi    avimux: three audio streams as in the first file
+# and the same three tones (440 Hz 44100/2, 660 Hz 48000/1, 880 Hz 22050/2)
+# with names and languages (English/eng, Français/fra, Kommentar/deu), the
+# second marked default, and a title, artist, copyright and comment, in:
+#   ffmpeg-three-pcm.mkv, ffmpeg-three-flac.mkv, ffmpeg-three-vorbis.mkv,
+#   ffmpeg-three-opus.webm (Opus plays at 48000: the tones tell them apart),
+#   ffmpeg-three-vorbis.webm, ffmpeg-three-pcm.mov
+#   gst-matroskamux-three.mkv, gst-qtmux-three.mov: names and languages
+#                           by taginject (ASCII: French/fra), no file tags
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [[ $# -ge 1 ]]; then
@@ -72,6 +80,31 @@ ffmpeg_eight() {
     -f avi "$tmp"
 }
 
+# ffmpeg_tracks <format> <codec>: the three named tracks in that container.
+ffmpeg_tracks() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) -map 0 -map 1 -map 2 -c:a "$2" \
+    -metadata title="A Film Nobody Here Made" -metadata artist="Debian's ffmpeg" \
+    -metadata copyright="Nobody here" -metadata comment="Made at test time" \
+    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
+    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=deu \
+    -disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0 -f "$1" "$tmp"
+}
+
+# gst_tracks <muxer>: the three tracks through GStreamer's muxer, named and
+# with languages by taginject.
+gst_tracks() {
+  gst-launch-1.0 -q "$1" name=m ! filesink location="$tmp" \
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 \
+      ! taginject tags="language-code=eng,title=English" ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 \
+      ! taginject tags="language-code=fra,title=French" ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 \
+      ! taginject tags="language-code=deu,title=Kommentar" ! m.
+}
+
 gst_three() {
   gst-launch-1.0 -q avimux name=m ! filesink location="$tmp" \
     audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! m. \
@@ -86,3 +119,11 @@ make ffmpeg-video-three.avi ffmpeg_three
 make ffmpeg-audio-one.avi ffmpeg_one
 make ffmpeg-audio-eight.avi ffmpeg_eight
 make gst-avimux-three.avi gst_three
+make ffmpeg-three-pcm.mkv ffmpeg_tracks matroska pcm_s16le
+make ffmpeg-three-flac.mkv ffmpeg_tracks matroska flac
+make ffmpeg-three-vorbis.mkv ffmpeg_tracks matroska libvorbis
+make ffmpeg-three-opus.webm ffmpeg_tracks webm libopus
+make ffmpeg-three-vorbis.webm ffmpeg_tracks webm libvorbis
+make ffmpeg-three-pcm.mov ffmpeg_tracks mov pcm_s16le
+make gst-matroskamux-three.mkv gst_tracks matroskamux
+make gst-qtmux-three.mov gst_tracks qtmux

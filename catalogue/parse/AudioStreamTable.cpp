@@ -1,0 +1,64 @@
+#include "AudioStreamTable.h"
+
+bool AudioStreamTable::Add(const AudioStreamFacts& facts)
+{
+    if (m_count >= kMaxStreams)
+        return false;
+    m_formats[m_count++] = {facts.sampleRate, facts.channels, facts.bitsPerSample, facts.formatTag};
+    return true;
+}
+
+void AudioStreamTable::Clear()
+{
+    m_count = 0;
+    for (bool& taken : m_taken)
+        taken = false;
+}
+
+bool AudioStreamTable::Agrees(const Format& file, const UpstreamStreamFacts& upstream)
+{
+    if (file.sampleRate && upstream.sampleRate && file.sampleRate != upstream.sampleRate)
+        return false;
+    if (file.channels && upstream.channels && file.channels != upstream.channels)
+        return false;
+    const bool filePcm = file.formatTag == kFormatPcm || file.formatTag == kFormatExtensible;
+    if (filePcm && file.bitsPerSample && upstream.bitsPerSample && file.bitsPerSample != upstream.bitsPerSample)
+        return false;
+    return true;
+}
+
+bool AudioStreamTable::Taken(int32_t number) const
+{
+    return number > 0 && number <= kMaxNumbers && m_taken[number];
+}
+
+bool AudioStreamTable::TakeNumber(int32_t number)
+{
+    if (number <= 0 || number > kMaxNumbers || m_taken[number])
+        return false;
+    m_taken[number] = true;
+    return true;
+}
+
+int32_t AudioStreamTable::Claim(const UpstreamStreamFacts& upstream)
+{
+    const int32_t named = upstream.namedOrdinal;
+    if (named > 0 && named <= m_count && !m_taken[named] && Agrees(m_formats[named - 1], upstream) &&
+        TakeNumber(named))
+        return named;
+    for (int32_t number = 1; number <= m_count; ++number) {
+        if (!m_taken[number] && Agrees(m_formats[number - 1], upstream) && TakeNumber(number))
+            return number;
+    }
+    for (int32_t number = 1; number <= kMaxNumbers; ++number) {
+        if (TakeNumber(number))
+            return number;
+    }
+    return 0;
+}
+
+void AudioStreamTable::Release(int32_t number)
+{
+    if (number > 0 && number <= kMaxNumbers)
+        m_taken[number] = false;
+}
