@@ -1,0 +1,294 @@
+// A track is its stream: whatever order a splitter connects the file's audio
+// streams in, every track the switcher lists carries its own stream's name
+// and language, and the list follows the file's order.
+//
+// Wine's splitter connects them in an order of its own, which changes from
+// process to process: the files of real muxers are rendered through Wine's
+// File Source and splitter in twelve processes, and in each every track,
+// told by its rate, must carry its stream's name. Splitters that keep the
+// file's order (Windows' AVI splitter, whose pins also report each stream's
+// name) are modelled by a test source whose pins connect in a chosen order
+// beside a reader serving the real file.
+// test-lock: registry desktop
+// test-fixture: real-muxer-files
+#include "Unknown.h"
+#include "catalogue/LanguageLookup.h"
+#include "include/ISwitcherControl.h"
+#include "tests/kit/ByteFileSource.h"
+#include "tests/kit/CaseWatchdog.h"
+#include "tests/kit/ComRef.h"
+#include "tests/kit/GraphFilters.h"
+#include "tests/kit/HResult.h"
+#include "tests/kit/LocaleChild.h"
+#include "tests/kit/MediaTypes.h"
+#include "tests/kit/ModuleUnderTest.h"
+#include "tests/kit/PinQueries.h"
+#include "tests/kit/RealMuxerFiles.h"
+#include "tests/kit/SavePromptWatch.h"
+#include "tests/kit/ScopedCom.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/SwitcherFixture.h"
+#include "tests/kit/SwitcherIds.h"
+#include "tests/kit/TestGraph.h"
+
+#include <dshow.h>
+#include <gtest/gtest.h>
+#include <mmreg.h>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+namespace {
+
+// One audio stream of a file, in file order.
+struct Stream {
+    DWORD rate;
+    WORD channels;
+    std::wstring name;
+    LCID lcid;  // 0: the language the name spells, as LanguageToLcid reads it
+};
+
+struct FileCase {
+    const wchar_t* file;
+    std::vector<Stream> streams;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << Utf8(c.file);
+}
+
+std::string CaseName(const wchar_t* file)
+{
+    std::string name = Utf8(file);
+    for (char& ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
+// ffmpeg's and avimux's three streams: 440 Hz at 44.1 kHz stereo, 660 Hz at
+// 48 kHz mono, 880 Hz at 22.05 kHz stereo (tools/real-muxer-files.sh).
+const FileCase kAviCases[] = {
+    {L"ffmpeg-video-three.avi",
+     {{44100, 2, L"English", 0}, {48000, 1, L"Fran\u00e7ais", 0}, {22050, 2, L"Director's commentary", 0}}},
+    {L"gst-avimux-three.avi",
+     {{44100, 2, L"Audio Track 1", 0}, {48000, 1, L"Audio Track 2", 0}, {22050, 2, L"Audio Track 3", 0}}},
+};
+
+LCID ExpectedLcid(const Stream& stream)
+{
+    if (stream.lcid)
+        return stream.lcid;
+    char ansi[260] = "";
+    WideCharToMultiByte(CP_ACP, 0, stream.name.c_str(), -1, ansi, sizeof ansi, nullptr, nullptr);
+    return LanguageToLcid(ansi);
+}
+
+// Every track as the menu lists it: its name, language and rate, and the
+// switcher's input of that name. Checks each against the file's stream at
+// that place, and that the input carrying it is fed at that stream's rate.
+void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& streams)
+{
+    ComRef<IAMStreamSelect> select;
+    ASSERT_HR(S_OK, switcher->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(&select)));
+    DWORD count = 0;
+    ASSERT_HR(S_OK, select->Count(&count));
+    ASSERT_EQ(streams.size(), count);
+    for (DWORD i = 0; i < count; ++i) {
+        SCOPED_TRACE("track " + std::to_string(i + 1));
+        AM_MEDIA_TYPE* type = nullptr;
+        WCHAR* name = nullptr;
+        LCID lcid = 0;
+        ASSERT_HR(S_OK, select->Info(static_cast<LONG>(i), &type, nullptr, &lcid, nullptr, &name, nullptr, nullptr));
+        ASSERT_TRUE(type && name);
+        const std::wstring shown = name;
+        CoTaskMemFree(name);
+        ASSERT_EQ(FORMAT_WaveFormatEx, type->formattype);
+        const WAVEFORMATEX* wave = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
+        EXPECT_EQ(streams[i].rate, wave->nSamplesPerSec);
+        EXPECT_EQ(streams[i].channels, wave->nChannels);
+        DeleteMediaType(type);
+        EXPECT_EQ(Utf8(streams[i].name), Utf8(shown));
+        EXPECT_EQ(ExpectedLcid(streams[i]), lcid);
+
+        // The pin of that name is the one that stream's audio comes in by.
+        ComRef<IPin> input = FindPinById(switcher, shown.c_str());
+        ASSERT_TRUE(input);
+        AM_MEDIA_TYPE mt = {};
+        ASSERT_TRUE(ConnectionType(input.Get(), &mt));
+        EXPECT_EQ(streams[i].rate, reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec);
+        CoTaskMemFree(mt.pbFormat);
+        if (mt.pUnk)
+            mt.pUnk->Release();
+    }
+}
+
+// ---- Through Wine's splitter ----
+
+class WineSplitterRound : public ::testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override
+    {
+        watchdog_.reset(new CaseWatchdog(Utf8(GetParam().file), 90000));
+        ASSERT_HR(S_OK, com_.Result());
+        ASSERT_TRUE(ModuleUnderTest::Instance().Loaded());
+        ASSERT_HR(S_OK, ModuleUnderTest::Instance().RegisterServer());
+    }
+    void TearDown() override
+    {
+        {
+            SavePromptWatch refuses;
+            graph_.Release();
+        }
+        EXPECT_EQ(0, CUnknown::ActiveObjects());
+        EXPECT_HR(S_OK, ModuleUnderTest::Instance().CanUnloadNow());
+    }
+
+    std::unique_ptr<CaseWatchdog> watchdog_;
+    ScopedCom com_;
+    TestGraph graph_;
+};
+
+// The order in which the splitter connected the file's streams, as their
+// numbers in file order ("3 1 2"): the switcher's inputs in creation order.
+std::string ConnectionOrder(IBaseFilter* switcher, const std::vector<Stream>& streams)
+{
+    std::string order;
+    for (const ComRef<IPin>& pin : EnumeratePins(switcher)) {
+        AM_MEDIA_TYPE mt = {};
+        if (PinDirection(pin.Get()) != PINDIR_INPUT || !ConnectionType(pin.Get(), &mt))
+            continue;
+        const DWORD rate = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec;
+        CoTaskMemFree(mt.pbFormat);
+        if (mt.pUnk)
+            mt.pUnk->Release();
+        for (size_t i = 0; i < streams.size(); ++i)
+            if (streams[i].rate == rate)
+                order += (order.empty() ? "" : " ") + std::to_string(i + 1);
+    }
+    return order;
+}
+
+TEST_P(WineSplitterRound, EveryTrackCarriesItsStreamsName)
+{
+    const FileCase& c = GetParam();
+    const std::wstring path = RealMuxerFile(c.file);
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << "tools/real-muxer-files.sh makes it";
+    ASSERT_HR(S_OK, graph_.Create());
+    HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
+    ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
+    std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
+    ASSERT_EQ(1u, switchers.size());
+    ::testing::Test::RecordProperty("order_" + CaseName(c.file), ConnectionOrder(switchers[0].Get(), c.streams));
+    ExpectTracksInFileOrder(switchers[0].Get(), c.streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(Avi, WineSplitterRound, ::testing::ValuesIn(kAviCases),
+                         [](const auto& info) { return CaseName(info.param.file); });
+
+// The rounds above in twelve processes of their own, one after another:
+// Wine's splitter orders its streams anew in each.
+TEST(WineSplitterAcrossProcesses, TwelveProcesses)
+{
+    const int kRounds = 12;
+    int outOfOrder = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("process " + std::to_string(round + 1));
+        ChildRun run = RunUnderLocale("C.UTF-8", "*/WineSplitterRound.*");
+        ASSERT_TRUE(run.finished) << run.error;
+        EXPECT_EQ("0", AttributeOf(run.xml, "failures")) << run.xml;
+        EXPECT_EQ("0", AttributeOf(run.xml, "errors")) << run.xml;
+        EXPECT_EQ(0, CountOf(run.xml, "<skipped")) << run.xml;
+        const std::string order = PropertyOf(run.xml, ("order_" + CaseName(kAviCases[0].file)).c_str());
+        std::printf("process %d: the splitter connected streams %s\n", round + 1, order.c_str());
+        outOfOrder += order == "1 2 3" ? 0 : 1;
+    }
+    std::printf("out of file order in %d of %d processes\n", outOfOrder, kRounds);
+}
+
+// ---- A splitter that keeps its own order, modelled ----
+
+class OrderedSource : public SwitcherTest {
+protected:
+    // The real file behind a reader, a source with one pin per stream (each
+    // reporting its stream's name when names are given), and the switcher,
+    // its inputs connected in the order given (stream numbers from 1).
+    void Build(const wchar_t* file, const std::vector<Stream>& streams, const std::vector<int>& order,
+               bool pinsReportNames)
+    {
+        ByteFileSourceOptions reader;
+        reader.fileName = RealMuxerFile(file);
+        ASSERT_TRUE(ReadFileBytes(reader.fileName, &reader.bytes)) << "tools/real-muxer-files.sh makes it";
+        ComRef<ByteFileSource> fileSource = ByteFileSource::Create(reader);
+        ASSERT_HR(S_OK, AddFilter(fileSource.Get(), L"File Source"));
+        std::vector<CMediaType> types;
+        for (const Stream& s : streams)
+            types.push_back(PcmType(s.rate, s.channels, 16));
+        source_ = AddSource(types);
+        if (pinsReportNames)
+            for (size_t i = 0; i < streams.size(); ++i)
+                source_->Pin(static_cast<int>(i))->ReportStreamName(streams[i].name);
+        ASSERT_HR(S_OK, AddSwitcherToGraph());
+        for (int number : order)
+            ASSERT_HR(S_OK, ConnectToFreeInput(source_, number - 1)) << "stream " << number;
+    }
+
+    TestSource* source_ = nullptr;
+};
+
+// Every order in which three streams of distinct formats can connect.
+class EveryOrder : public OrderedSource, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(EveryOrder, ThreeStreamsToldByTheirFormats)
+{
+    const FileCase& c = kAviCases[0];
+    ASSERT_NO_FATAL_FAILURE(Build(c.file, c.streams, GetParam(), false));
+    ExpectTracksInFileOrder(switcher_.Get(), c.streams);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, EveryOrder,
+                         ::testing::Values(std::vector<int>{1, 2, 3}, std::vector<int>{1, 3, 2},
+                                           std::vector<int>{2, 1, 3}, std::vector<int>{2, 3, 1},
+                                           std::vector<int>{3, 1, 2}, std::vector<int>{3, 2, 1}),
+                         [](const auto& info) {
+                             std::string name = "order";
+                             for (int n : info.param)
+                                 name += std::to_string(n);
+                             return name;
+                         });
+
+// Eight streams of one format: only the names the pins report tell them
+// apart. Without them the tracks go first come first served.
+class EqualFormats : public OrderedSource, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EqualFormats, ToldApartByTheNamesThePinsReport)
+{
+    std::vector<Stream> streams;
+    for (int i = 1; i <= 8; ++i)
+        streams.push_back({8000, 1, L"Track " + std::to_wstring(i) + L" at " + std::to_wstring(200 + 100 * i) + L" Hz",
+                           0});
+    const bool reportsNames = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Build(L"ffmpeg-audio-eight.avi", streams, {8, 3, 5, 1, 2, 7, 4, 6}, reportsNames));
+    ASSERT_NO_FATAL_FAILURE(ExpectTracksInFileOrder(switcher_.Get(), streams));
+    if (reportsNames) {
+        for (int i = 0; i < 8; ++i) {
+            SCOPED_TRACE(i);
+            ComRef<IPin> input = FindPinById(switcher_.Get(), streams[i].name.c_str());
+            ASSERT_TRUE(input);
+            EXPECT_EQ(source_->PinRef(i).Get(), ConnectedPeer(input.Get()).Get());
+        }
+    } else {
+        ComRef<IPin> first = FindPinById(switcher_.Get(), streams[0].name.c_str());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(source_->PinRef(7).Get(), ConnectedPeer(first.Get()).Get()) << "the first to connect";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pins, EqualFormats, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "ReportingNames" : "Silent"; });
+
+}  // namespace
+}  // namespace qxtest
