@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/:
-// small AVI files made with BuildAvi, whole and cut short, and number texts.
+// small AVI files made with BuildAvi, whole and cut short, number texts and
+// small Matroska files built element by element.
 // Run again only to change the seeds: the output is committed.
 #include <algorithm>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MatroskaSeeds.h"
 #include "tools/avi/AviWriter.h"
 
 namespace {
@@ -180,6 +182,12 @@ int main(int argc, char** argv)
         {"editor_arguments", "range_ends", Text("4294967295\n-2147483648\n+0")},
         {"editor_arguments", "past_range", Text("1033\n4294967296")},
         {"editor_arguments", "not_a_number", Text("1033\n12a\n")},
+        {"matroska_header_read", "three_tracks_tags.mka", matroska_seeds::Plain()},
+        {"matroska_header_read", "behind_a_cluster.webm", matroska_seeds::WebmBehindACluster()},
+        {"matroska_header_read", "unknown_sizes.mka", matroska_seeds::UnknownSizes()},
+        {"matroska_header_read", "seekhead_loop.mka", matroska_seeds::SeekHeadLoop()},
+        {"matroska_header_read", "eight_byte_sizes.mka", matroska_seeds::EightByteSizes()},
+        {"matroska_header_read", "cut_in_tracks.mka", matroska_seeds::Cut(matroska_seeds::Plain(), 120)},
     };
     for (const Seed& seed : seeds)
         if (!Write(root + "/" + seed.target + "/" + seed.name, seed.bytes))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Files from muxers nobody here wrote, made at test time into one folder
+# AVI files from muxers nobody here wrote, made at test time into one folder
 # (default: $QX_BUILD/real-muxers): Debian's ffmpeg and GStreamer's avimux.
 # Files already there are kept; each is written under a temporary name and
 # moved into place, so a test never sees half a file. The tones and formats
@@ -10,14 +10,25 @@
 #   ffmpeg-audio-one.avi    one audio stream (440 Hz 44100/2), titled
 #   ffmpeg-audio-eight.avi  eight audio streams (300 Hz + 100 Hz each, 8000/1), titled
 #   gst-avimux-three.avi    avimux: three audio streams as in the first file
-# and the same three tones (440 Hz 44100/2, 660 Hz 48000/1, 880 Hz 22050/2)
-# with names and languages (English/eng, Français/fra, Kommentar/deu), the
-# second marked default, and a title, artist, copyright and comment, in:
-#   ffmpeg-three-pcm.mkv, ffmpeg-three-flac.mkv, ffmpeg-three-vorbis.mkv,
-#   ffmpeg-three-opus.webm (Opus plays at 48000: the tones tell them apart),
-#   ffmpeg-three-vorbis.webm, ffmpeg-three-pcm.mov
-#   gst-matroskamux-three.mkv, gst-qtmux-three.mov: names and languages
-#                           by taginject (ASCII: French/fra), no file tags
+# and Matroska and WebM files, three audio streams each, tones as above:
+#   ffmpeg-audio-three.mka  PCM; names English, Français, Kommentar; languages
+#                           eng, fra, deu; the second the default; global title,
+#                           artist, copyright and comment
+#   ffmpeg-video-three.mkv  MPEG-4 video, FLAC, Vorbis and PCM audio; only the
+#                           second audio stream with a language (fra); global
+#                           title and description
+#   ffmpeg-audio-three.webm Opus 48000, Vorbis 44100, Opus 24000; languages eng,
+#                           fr-CA, ger; the third default and forced
+#   gst-matroskamux-three.mka  matroskamux: PCM, the first two with a title and
+#                           language-code given by taginject (a text beyond
+#                           ASCII only quoted), which become Name and Language
+#   gst-matroskamux-live.mka   the same streamable: Segment and Clusters of
+#                           unknown size
+#   ffmpeg-flac-three.mkv   FLAC, the three tones at their rates, names and
+#                           languages as in ffmpeg-audio-three.mka, no default
+#   gst-matroskamux-languages.mka  matroskamux: PCM, all three named and in
+#                           eng, fra, deu by taginject, every one flagged
+#                           default (a flag that chooses none)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [[ $# -ge 1 ]]; then
@@ -80,36 +91,76 @@ ffmpeg_eight() {
     -f avi "$tmp"
 }
 
-# ffmpeg_tracks <format> <codec>: the three named tracks in that container.
-ffmpeg_tracks() {
-  # shellcheck disable=SC2046
-  ffmpeg -nostdin -hide_banner -loglevel error -y \
-    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) -map 0 -map 1 -map 2 -c:a "$2" \
-    -metadata title="A Film Nobody Here Made" -metadata artist="Debian's ffmpeg" \
-    -metadata copyright="Nobody here" -metadata comment="Made at test time" \
-    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
-    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
-    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=deu \
-    -disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0 -f "$1" "$tmp"
-}
-
-# gst_tracks <muxer>: the three tracks through GStreamer's muxer, named and
-# with languages by taginject.
-gst_tracks() {
-  gst-launch-1.0 -q "$1" name=m ! filesink location="$tmp" \
-    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 \
-      ! taginject tags="language-code=eng,title=English" ! m. \
-    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 \
-      ! taginject tags="language-code=fra,title=French" ! m. \
-    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 \
-      ! taginject tags="language-code=deu,title=Kommentar" ! m.
-}
-
 gst_three() {
   gst-launch-1.0 -q avimux name=m ! filesink location="$tmp" \
     audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! m. \
     audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! m. \
     audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
+}
+
+ffmpeg_mka() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
+    -map 0 -map 1 -map 2 -c:a pcm_s16le \
+    -metadata title="A Film Nobody Here Made" -metadata artist="Debian's ffmpeg" \
+    -metadata copyright="Nobody, 2026" -metadata comment="Three tones" \
+    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
+    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=deu \
+    -disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0 -f matroska "$tmp"
+}
+
+ffmpeg_mkv() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc=size=64x48:rate=10:duration=4" \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
+    -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 flac -c:a:1 libvorbis -c:a:2 pcm_s16le \
+    -metadata title="A Film Nobody Here Made" -metadata description="Three tones and a picture" \
+    -metadata:s:a:1 language=fra -f matroska "$tmp"
+}
+
+ffmpeg_webm() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 48000 2) $(tone 660 44100 1) $(tone 880 24000 2) \
+    -map 0 -map 1 -map 2 -c:a:0 libopus -c:a:1 libvorbis -c:a:2 libopus \
+    -metadata title="A Web Film" -metadata artist="Debian's ffmpeg" \
+    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français (Canada)" -metadata:s:a:1 language=fr-CA \
+    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=ger \
+    -disposition:a:0 0 -disposition:a:1 0 -disposition:a:2 default+forced -f webm "$tmp"
+}
+
+gst_mka() {  # gst_mka [streamable]
+  gst-launch-1.0 -q matroskamux name=m streamable="${1:-false}" ! filesink location="$tmp" \
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 \
+      ! taginject tags="title=English,language-code=eng" ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 \
+      ! taginject 'tags=title="Français",language-code=fra' ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
+}
+
+ffmpeg_flac() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
+    -map 0 -map 1 -map 2 -c:a flac -metadata title="A Film Nobody Here Made" \
+    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
+    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=deu \
+    -disposition:a:0 0 -disposition:a:1 0 -disposition:a:2 0 -f matroska "$tmp"
+}
+
+gst_languages() {
+  gst-launch-1.0 -q matroskamux name=m ! filesink location="$tmp" \
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 \
+      ! taginject tags="title=English,language-code=eng" ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 \
+      ! taginject tags="title=French,language-code=fra" ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 \
+      ! taginject tags="title=Kommentar,language-code=deu" ! m.
 }
 
 # Tests may ask for the files at the same time: one maker at a time.
@@ -119,11 +170,10 @@ make ffmpeg-video-three.avi ffmpeg_three
 make ffmpeg-audio-one.avi ffmpeg_one
 make ffmpeg-audio-eight.avi ffmpeg_eight
 make gst-avimux-three.avi gst_three
-make ffmpeg-three-pcm.mkv ffmpeg_tracks matroska pcm_s16le
-make ffmpeg-three-flac.mkv ffmpeg_tracks matroska flac
-make ffmpeg-three-vorbis.mkv ffmpeg_tracks matroska libvorbis
-make ffmpeg-three-opus.webm ffmpeg_tracks webm libopus
-make ffmpeg-three-vorbis.webm ffmpeg_tracks webm libvorbis
-make ffmpeg-three-pcm.mov ffmpeg_tracks mov pcm_s16le
-make gst-matroskamux-three.mkv gst_tracks matroskamux
-make gst-qtmux-three.mov gst_tracks qtmux
+make ffmpeg-audio-three.mka ffmpeg_mka
+make ffmpeg-video-three.mkv ffmpeg_mkv
+make ffmpeg-audio-three.webm ffmpeg_webm
+make gst-matroskamux-three.mka gst_mka
+make gst-matroskamux-live.mka gst_mka true
+make ffmpeg-flac-three.mkv ffmpeg_flac
+make gst-matroskamux-languages.mka gst_languages
