@@ -31,10 +31,10 @@ namespace qxtest {
 namespace {
 
 const wchar_t* const kFiles[] = {
-    L"ffmpeg-video-three.avi",   L"gst-avimux-three.avi",      L"ffmpeg-three-pcm.mkv",
-    L"ffmpeg-three-flac.mkv",    L"ffmpeg-three-vorbis.mkv",   L"ffmpeg-three-opus.webm",
-    L"ffmpeg-three-vorbis.webm", L"ffmpeg-three-pcm.mov",      L"gst-matroskamux-three.mkv",
-    L"gst-qtmux-three.mov",
+    L"ffmpeg-video-three.avi",   L"gst-avimux-three.avi",       L"ffmpeg-audio-three.mka",
+    L"ffmpeg-video-three.mkv",   L"ffmpeg-flac-three.mkv",      L"ffmpeg-audio-three.webm",
+    L"gst-matroskamux-three.mka", L"gst-matroskamux-languages.mka", L"ffmpeg-pcm-three.mov",
+    L"ffmpeg-aac-three.mp4",     L"gst-qtmux-three.mov",        L"gst-mp4mux-three.mp4",
 };
 
 std::string GuidText(REFGUID guid)
