@@ -1,11 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/:
-<<<<<<< HEAD
-// small AVI files made with BuildAvi, whole and cut short, number texts and
-// small Matroska files built element by element.
-=======
-// small AVI files made with BuildAvi, whole and cut short, small QuickTime
-// files built box by box, and number texts.
->>>>>>> h15-mp4
+// small AVI files made with BuildAvi, whole and cut short, number texts,
+// small Matroska files built element by element and small QuickTime files
+// built box by box.
 // Run again only to change the seeds: the output is committed.
 #include <algorithm>
 #include <cstdint>
@@ -13,11 +9,8 @@
 #include <string>
 #include <vector>
 
-<<<<<<< HEAD
 #include "MatroskaSeeds.h"
-=======
 #include "tests/kit/IsoBoxes.h"
->>>>>>> h15-mp4
 #include "tools/avi/AviWriter.h"
 
 namespace {
