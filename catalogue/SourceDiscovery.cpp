@@ -2,6 +2,7 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/FileText.h"
 #include "catalogue/parse/AviHeaderWalk.h"
+#include "catalogue/parse/ContainerHeaders.h"
 #include "catalogue/parse/StreamHeaderScan.h"
 #include "platform/MediaType.h"
 #include <cwchar>
@@ -98,7 +99,12 @@ bool ReadThroughReader(void* context, uint64_t position, uint32_t length, uint8_
 
 void KeepAudioStream(void* context, const AudioStreamFacts& facts)
 {
-    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts);
+    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, false);
+}
+
+void KeepContainerStream(void* context, const AudioStreamFacts& facts)
+{
+    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, true);
 }
 
 void KeepStreamName(void* context, int32_t audioOrdinal, const uint8_t* text, size_t length)
@@ -150,9 +156,14 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
         walk.ReportAudioStreams(KeepAudioStream, filter);
         walk.ReportInfo(file, KeepFileInfo, filter);
     } else {
+        // Matroska, WebM, QuickTime and MP4 by their readers, known by the
+        // file's first bytes; anything else is scanned for AVI stream headers.
         BYTE buffer[kHeaderBytes];
         LONG bytes = 0;
-        if (ReadFileHead(reader, length, buffer, &bytes))
+        if (ReadFileHead(reader, length, buffer, &bytes) &&
+            !(kWalkTheChunks && length >= 0 &&
+              ReadContainerHeaders(file, buffer, static_cast<size_t>(bytes), KeepContainerStream, KeepFileInfo,
+                                   filter)))
             AppendDefaultTrack(filter,
                                ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter));
     }

@@ -78,7 +78,9 @@ public:
     bool DiscoverSource();
     void LoadInfoTags();
     void KeepStreamName(int audioOrdinal, const BYTE* text, size_t length);
-    void KeepAudioStream(const AudioStreamFacts& facts);
+    // A stream of the file, in file order; Matroska's and MP4's with their
+    // names and language codes, AVI's names and languages come apart.
+    void KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage);
     bool StreamNameOfTrack(int number, WCHAR* wideName);
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
     CInfoTag* InfoTagAt(int position);

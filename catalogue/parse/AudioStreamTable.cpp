@@ -4,7 +4,8 @@ bool AudioStreamTable::Add(const AudioStreamFacts& facts)
 {
     if (m_count >= kMaxStreams)
         return false;
-    m_formats[m_count++] = {facts.sampleRate, facts.channels, facts.bitsPerSample, facts.formatTag};
+    m_formats[m_count++] = {facts.sampleRate, facts.channels, facts.bitsPerSample, facts.formatTag,
+                            facts.hasDefaultFlag,  facts.isDefault, facts.isForced,       0};
     return true;
 }
 
@@ -61,4 +62,35 @@ void AudioStreamTable::Release(int32_t number)
 {
     if (number > 0 && number <= kMaxNumbers)
         m_taken[number] = false;
+}
+
+void AudioStreamTable::SetLanguage(int32_t number, uint32_t lcid)
+{
+    if (number > 0 && number <= m_count)
+        m_formats[number - 1].lcid = lcid;
+}
+
+uint32_t AudioStreamTable::Language(int32_t number) const
+{
+    return number > 0 && number <= m_count ? m_formats[number - 1].lcid : 0;
+}
+
+int32_t AudioStreamTable::FlaggedDefault() const
+{
+    int forced = 0, flagged = 0;
+    int32_t firstForced = 0, firstDefault = 0;
+    for (int32_t number = 1; number <= m_count; ++number) {
+        const Format& f = m_formats[number - 1];
+        if (!f.hasDefaultFlag)
+            continue;
+        if (f.isForced && ++forced == 1)
+            firstForced = number;
+        if (f.isDefault && ++flagged == 1)
+            firstDefault = number;
+    }
+    if (forced > 0 && forced < m_count)
+        return firstForced;
+    if (flagged > 0 && flagged < m_count)
+        return firstDefault;
+    return 0;
 }

@@ -45,12 +45,26 @@ public:
     void Release(int32_t number);
     bool Taken(int32_t number) const;
 
+    // A stream's language as an LCID, where the file gives one; 0 otherwise.
+    void SetLanguage(int32_t number, uint32_t lcid);
+    uint32_t Language(int32_t number) const;
+
+    // The stream the file's own flags make the default: the first forced
+    // stream, else the first flagged default; 0 where the flags choose none
+    // (no stream has such a flag, or every stream has it, as Matroska's
+    // FlagDefault, 1 unless written, gives every stream of most files).
+    int32_t FlaggedDefault() const;
+
 private:
     struct Format {
         uint32_t sampleRate;
         uint16_t channels;
         uint16_t bitsPerSample;
         uint16_t formatTag;
+        bool hasDefaultFlag;
+        bool isDefault;
+        bool isForced;
+        uint32_t lcid;
     };
     static bool Agrees(const Format& file, const UpstreamStreamFacts& upstream);
     bool TakeNumber(int32_t number);

@@ -128,3 +128,58 @@ TEST(AudioStreamTable, HoldsItsLimitsWithoutFailing)
 }
 
 }  // namespace
+
+namespace {
+
+AudioStreamFacts Flagged(bool hasFlag, bool isDefault, bool isForced)
+{
+    AudioStreamFacts facts;
+    facts.hasDefaultFlag = hasFlag;
+    facts.isDefault = isDefault;
+    facts.isForced = isForced;
+    return facts;
+}
+
+TEST(AudioStreamTable, TheFlagsChooseADefaultOnlyWhereTheyTellStreamsApart)
+{
+    struct Case {
+        const char* what;
+        std::vector<AudioStreamFacts> streams;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"no flags", {Flagged(false, false, false), Flagged(false, false, false)}, 0},
+        {"every stream default", {Flagged(true, true, false), Flagged(true, true, false)}, 0},
+        {"the second default", {Flagged(true, false, false), Flagged(true, true, false), Flagged(true, false, false)},
+         2},
+        {"forced before default", {Flagged(true, true, false), Flagged(true, false, false), Flagged(true, true, true)},
+         3},
+        {"every stream forced, one default",
+         {Flagged(true, false, true), Flagged(true, true, true), Flagged(true, false, true)}, 2},
+        {"none default", {Flagged(true, false, false), Flagged(true, false, false)}, 0},
+        {"one stream", {Flagged(true, true, false)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AudioStreamTable table;
+        for (const AudioStreamFacts& f : c.streams)
+            table.Add(f);
+        EXPECT_EQ(c.expected, table.FlaggedDefault());
+    }
+}
+
+TEST(AudioStreamTable, KeepsEachStreamsLanguage)
+{
+    AudioStreamTable table;
+    table.Add(AudioStreamFacts());
+    table.Add(AudioStreamFacts());
+    table.SetLanguage(2, 0x40C);
+    table.SetLanguage(3, 0x407);  // no such stream
+    table.SetLanguage(0, 0x407);
+    EXPECT_EQ(0u, table.Language(1));
+    EXPECT_EQ(0x40Cu, table.Language(2));
+    EXPECT_EQ(0u, table.Language(3));
+    EXPECT_EQ(0u, table.Language(-1));
+}
+
+}  // namespace
