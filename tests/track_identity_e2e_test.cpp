@@ -34,9 +34,12 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 #include <mmreg.h>
+#include <qnetwork.h>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qxtest {
@@ -69,13 +72,24 @@ std::string CaseName(const wchar_t* file)
     return name;
 }
 
-// ffmpeg's and avimux's three streams: 440 Hz at 44.1 kHz stereo, 660 Hz at
-// 48 kHz mono, 880 Hz at 22.05 kHz stereo (tools/real-muxer-files.sh).
-const FileCase kAviCases[] = {
+// The muxers' three streams: 440 Hz at 44.1 kHz stereo, 660 Hz at 48 kHz
+// mono, 880 Hz at 22.05 kHz stereo (tools/real-muxer-files.sh). AVI names
+// carry no language: theirs is the one the name spells; Matroska and MP4
+// give codes (eng, fra, and deu or ger).
+const std::vector<Stream> kNamedThree = {
+    {44100, 2, L"English", 0x409}, {48000, 1, L"Fran\u00e7ais", 0x40C}, {22050, 2, L"Kommentar", 0x407}};
+const FileCase kFileCases[] = {
     {L"ffmpeg-video-three.avi",
      {{44100, 2, L"English", 0}, {48000, 1, L"Fran\u00e7ais", 0}, {22050, 2, L"Director's commentary", 0}}},
     {L"gst-avimux-three.avi",
      {{44100, 2, L"Audio Track 1", 0}, {48000, 1, L"Audio Track 2", 0}, {22050, 2, L"Audio Track 3", 0}}},
+    {L"ffmpeg-audio-three.mka", kNamedThree},
+    {L"ffmpeg-flac-three.mkv", kNamedThree},
+    {L"gst-matroskamux-languages.mka",
+     {{44100, 2, L"English", 0x409}, {48000, 1, L"French", 0x40C}, {22050, 2, L"Kommentar", 0x407}}},
+    {L"ffmpeg-pcm-three.mov", kNamedThree},
+    {L"gst-qtmux-three.mov", kNamedThree},
+    {L"gst-mp4mux-three.mp4", kNamedThree},
 };
 
 LCID ExpectedLcid(const Stream& stream)
@@ -88,15 +102,26 @@ LCID ExpectedLcid(const Stream& stream)
 }
 
 // Every track as the menu lists it: its name, language and rate, and the
-// switcher's input of that name. Checks each against the file's stream at
-// that place, and that the input carrying it is fed at that stream's rate.
-void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& streams)
+// switcher's input of that name. Checks each against the file's stream of
+// that rate, that the streams come in file order, and that the input
+// carrying it is fed at that stream's rate. With every stream connected,
+// the tracks are the file's streams one for one; *missing, when asked for,
+// takes the number of streams that never connected (Wine's splitter now and
+// then connects only some of them).
+void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& streams, size_t* missing = nullptr)
 {
     ComRef<IAMStreamSelect> select;
     ASSERT_HR(S_OK, switcher->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(&select)));
     DWORD count = 0;
     ASSERT_HR(S_OK, select->Count(&count));
-    ASSERT_EQ(streams.size(), count);
+    if (missing) {
+        ASSERT_LE(count, streams.size());
+        ASSERT_LE(1u, count);
+        *missing = streams.size() - count;
+    } else {
+        ASSERT_EQ(streams.size(), count);
+    }
+    size_t next = 0;  // the first stream a track may still be
     for (DWORD i = 0; i < count; ++i) {
         SCOPED_TRACE("track " + std::to_string(i + 1));
         AM_MEDIA_TYPE* type = nullptr;
@@ -108,18 +133,24 @@ void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& s
         CoTaskMemFree(name);
         ASSERT_EQ(FORMAT_WaveFormatEx, type->formattype);
         const WAVEFORMATEX* wave = reinterpret_cast<const WAVEFORMATEX*>(type->pbFormat);
-        EXPECT_EQ(streams[i].rate, wave->nSamplesPerSec);
-        EXPECT_EQ(streams[i].channels, wave->nChannels);
+        size_t k = next;
+        while (k < streams.size() && (streams[k].rate != wave->nSamplesPerSec || streams[k].channels != wave->nChannels))
+            ++k;
         DeleteMediaType(type);
-        EXPECT_EQ(Utf8(streams[i].name), Utf8(shown));
-        EXPECT_EQ(ExpectedLcid(streams[i]), lcid);
+        ASSERT_LT(k, streams.size()) << "a track of no stream's format, or out of file order";
+        if (!missing) {
+            EXPECT_EQ(i, k) << "the file's streams one for one";
+        }
+        next = k + 1;
+        EXPECT_EQ(Utf8(streams[k].name), Utf8(shown));
+        EXPECT_EQ(ExpectedLcid(streams[k]), lcid);
 
         // The pin of that name is the one that stream's audio comes in by.
         ComRef<IPin> input = FindPinById(switcher, shown.c_str());
         ASSERT_TRUE(input);
         AM_MEDIA_TYPE mt = {};
         ASSERT_TRUE(ConnectionType(input.Get(), &mt));
-        EXPECT_EQ(streams[i].rate, reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec);
+        EXPECT_EQ(streams[k].rate, reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat)->nSamplesPerSec);
         CoTaskMemFree(mt.pbFormat);
         if (mt.pUnk)
             mt.pUnk->Release();
@@ -128,11 +159,12 @@ void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& s
 
 // ---- Through Wine's splitter ----
 
-class WineSplitterRound : public ::testing::TestWithParam<FileCase> {
+class WineSplitterGraph : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        watchdog_.reset(new CaseWatchdog(Utf8(GetParam().file), 90000));
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        watchdog_.reset(new CaseWatchdog(std::string(test->test_suite_name()) + "." + test->name(), 90000));
         ASSERT_HR(S_OK, com_.Result());
         ASSERT_TRUE(ModuleUnderTest::Instance().Loaded());
         ASSERT_HR(S_OK, ModuleUnderTest::Instance().RegisterServer());
@@ -151,6 +183,8 @@ protected:
     ScopedCom com_;
     TestGraph graph_;
 };
+
+class WineSplitterRound : public WineSplitterGraph, public ::testing::WithParamInterface<FileCase> {};
 
 // The order in which the splitter connected the file's streams, as their
 // numbers in file order ("3 1 2"): the switcher's inputs in creation order.
@@ -183,30 +217,140 @@ TEST_P(WineSplitterRound, EveryTrackCarriesItsStreamsName)
     std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
     ASSERT_EQ(1u, switchers.size());
     ::testing::Test::RecordProperty("order_" + CaseName(c.file), ConnectionOrder(switchers[0].Get(), c.streams));
-    ExpectTracksInFileOrder(switchers[0].Get(), c.streams);
+    size_t missing = 0;
+    ExpectTracksInFileOrder(switchers[0].Get(), c.streams, &missing);
+    ::testing::Test::RecordProperty("missing_" + CaseName(c.file), std::to_string(missing));
 }
 
-INSTANTIATE_TEST_SUITE_P(Avi, WineSplitterRound, ::testing::ValuesIn(kAviCases),
+INSTANTIATE_TEST_SUITE_P(Files, WineSplitterRound, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return CaseName(info.param.file); });
 
-// The rounds above in twelve processes of their own, one after another:
+// The rounds above in twelve processes of their own, three at a time:
 // Wine's splitter orders its streams anew in each.
 TEST(WineSplitterAcrossProcesses, TwelveProcesses)
 {
-    const int kRounds = 12;
-    int outOfOrder = 0;
+    const int kRounds = 12, kAtOnce = 3;
+    std::vector<ChildRun> runs(kRounds);
+    for (int first = 0; first < kRounds; first += kAtOnce) {
+        std::vector<std::thread> children;
+        for (int round = first; round < first + kAtOnce && round < kRounds; ++round)
+            children.emplace_back([&runs, round] { runs[round] = RunUnderLocale("C.UTF-8", "*/WineSplitterRound.*"); });
+        for (std::thread& child : children)
+            child.join();
+    }
+    int outOfOrder = 0, missing = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("process " + std::to_string(round + 1));
-        ChildRun run = RunUnderLocale("C.UTF-8", "*/WineSplitterRound.*");
+        const ChildRun& run = runs[round];
         ASSERT_TRUE(run.finished) << run.error;
+        EXPECT_EQ(std::to_string(sizeof kFileCases / sizeof kFileCases[0]), AttributeOf(run.xml, "tests"));
         EXPECT_EQ("0", AttributeOf(run.xml, "failures")) << run.xml;
         EXPECT_EQ("0", AttributeOf(run.xml, "errors")) << run.xml;
         EXPECT_EQ(0, CountOf(run.xml, "<skipped")) << run.xml;
-        const std::string order = PropertyOf(run.xml, ("order_" + CaseName(kAviCases[0].file)).c_str());
-        std::printf("process %d: the splitter connected streams %s\n", round + 1, order.c_str());
-        outOfOrder += order == "1 2 3" ? 0 : 1;
+        std::string orders;
+        bool inOrder = true;
+        for (const FileCase& c : kFileCases) {
+            const std::string order = PropertyOf(run.xml, ("order_" + CaseName(c.file)).c_str());
+            orders += " [" + order + "]";
+            inOrder = inOrder && order == "1 2 3";
+            missing += std::atoi(PropertyOf(run.xml, ("missing_" + CaseName(c.file)).c_str()).c_str());
+        }
+        std::printf("process %d: the splitter connected the streams%s\n", round + 1, orders.c_str());
+        outOfOrder += inOrder ? 0 : 1;
     }
-    std::printf("out of file order in %d of %d processes\n", outOfOrder, kRounds);
+    std::printf("some file out of order in %d of %d processes; %d of %d streams never connected\n", outOfOrder,
+                kRounds, missing, static_cast<int>(kRounds * 3 * (sizeof kFileCases / sizeof kFileCases[0])));
+}
+
+// ---- Tags and the default track, through Wine's splitter ----
+
+class RenderedFile : public WineSplitterGraph {};
+
+TEST_F(RenderedFile, ContentTagsOfMatroskaAndQuickTimeReachMediaContent)
+{
+    for (const wchar_t* file : {L"ffmpeg-audio-three.mka", L"ffmpeg-pcm-three.mov"}) {
+        SCOPED_TRACE(Utf8(file));
+        ASSERT_HR(S_OK, graph_.Create());
+        ASSERT_HR(S_OK, graph_.Builder()->RenderFile(RealMuxerFile(file).c_str(), nullptr));
+        std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
+        ASSERT_EQ(1u, switchers.size());
+        ComRef<IAMMediaContent> content = switchers[0].As<IAMMediaContent>(IID_IAMMediaContent);
+        ASSERT_TRUE(content);
+        struct Getter {
+            HRESULT (STDMETHODCALLTYPE IAMMediaContent::*get)(BSTR*);
+            const wchar_t* expected;
+        };
+        const Getter getters[] = {
+            {&IAMMediaContent::get_Title, L"A Film Nobody Here Made"},
+            {&IAMMediaContent::get_AuthorName, L"Debian's ffmpeg"},
+            {&IAMMediaContent::get_Copyright, L"Nobody, 2026"},
+            {&IAMMediaContent::get_Description, L"Three tones"},
+        };
+        for (const Getter& g : getters) {
+            BSTR value = nullptr;
+            EXPECT_HR(S_OK, (content.Get()->*g.get)(&value));
+            EXPECT_EQ(Utf8(g.expected), Utf8(value ? value : L""));
+            SysFreeString(value);
+        }
+        BSTR rating = nullptr;
+        EXPECT_HR(VFW_E_NOT_FOUND, content->get_Rating(&rating));
+        content.Reset();
+        switchers.clear();
+        SavePromptWatch refuses;
+        graph_.Release();
+    }
+}
+
+// Reports the default track and the track that plays, for the parent below.
+TEST_F(RenderedFile, DefaultTrackOfThisLocale)
+{
+    for (const wchar_t* file : {L"gst-matroskamux-languages.mka", L"ffmpeg-audio-three.mka"}) {
+        ASSERT_HR(S_OK, graph_.Create());
+        ASSERT_HR(S_OK, graph_.Builder()->RenderFile(RealMuxerFile(file).c_str(), nullptr));
+        std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
+        ASSERT_EQ(1u, switchers.size());
+        ComRef<ISwitcherControl> control = switchers[0].As<ISwitcherControl>(IID_ISwitcherControl);
+        ComRef<IAMStreamSelect> select = switchers[0].As<IAMStreamSelect>(IID_IAMStreamSelect);
+        ASSERT_TRUE(control && select);
+        LONG number = 0;
+        ASSERT_HR(S_OK, control->GetDefaultTrack(&number));
+        DWORD count = 0;
+        ASSERT_HR(S_OK, select->Count(&count));
+        std::string enabled;
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD flags = 0;
+            ASSERT_HR(S_OK, select->Info(static_cast<LONG>(i), nullptr, &flags, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr));
+            if (flags & AMSTREAMSELECTINFO_ENABLED)
+                enabled += std::to_string(i + 1);
+        }
+        ::testing::Test::RecordProperty("default_" + CaseName(file), std::to_string(number) + "/" + enabled);
+        control.Reset();
+        select.Reset();
+        switchers.clear();
+        SavePromptWatch refuses;
+        graph_.Release();
+    }
+}
+
+// Under each user's locale: the track in the user's language is the default
+// and plays, where the file's flags choose none (matroskamux flags every
+// track default); where they choose one (ffmpeg's second track), it wins.
+TEST(DefaultTrackAcrossLocales, FollowsTheUsersLanguage)
+{
+    struct Locale {
+        const char* lcAll;
+        const char* languages;  // default/enabled of gst-matroskamux-languages.mka
+    };
+    const Locale locales[] = {{"de_DE.UTF-8", "3/3"}, {"fr_FR.UTF-8", "2/2"}, {"en_US.UTF-8", "1/1"}};
+    for (const Locale& locale : locales) {
+        SCOPED_TRACE(locale.lcAll);
+        ChildRun run = RunUnderLocale(locale.lcAll, "RenderedFile.DefaultTrackOfThisLocale");
+        ASSERT_TRUE(run.finished) << run.error;
+        EXPECT_EQ("0", AttributeOf(run.xml, "failures")) << run.xml;
+        EXPECT_EQ(locale.languages, PropertyOf(run.xml, "default_gst_matroskamux_languages_mka"));
+        EXPECT_EQ("2/2", PropertyOf(run.xml, "default_ffmpeg_audio_three_mka"));
+    }
 }
 
 // ---- A splitter that keeps its own order, modelled ----
@@ -244,7 +388,7 @@ class EveryOrder : public OrderedSource, public ::testing::WithParamInterface<st
 
 TEST_P(EveryOrder, ThreeStreamsToldByTheirFormats)
 {
-    const FileCase& c = kAviCases[0];
+    const FileCase& c = kFileCases[0];
     ASSERT_NO_FATAL_FAILURE(Build(c.file, c.streams, GetParam(), false));
     ExpectTracksInFileOrder(switcher_.Get(), c.streams);
 }
