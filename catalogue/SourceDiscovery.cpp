@@ -2,7 +2,7 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/FileText.h"
 #include "catalogue/parse/AviHeaderWalk.h"
-#include "catalogue/parse/ContainerHeaders.h"
+#include "catalogue/ContainerHeaders.h"
 #include "catalogue/parse/StreamHeaderScan.h"
 #include "platform/MediaType.h"
 #include <cwchar>

@@ -34,6 +34,7 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 #include <mmreg.h>
+#include <cstdio>
 #include <qnetwork.h>
 #include <algorithm>
 #include <cstdlib>
@@ -261,6 +262,100 @@ TEST(WineSplitterAcrossProcesses, TwelveProcesses)
     std::printf("some file out of order in %d of %d processes; %d of %d streams never connected\n", outOfOrder,
                 kRounds, missing, static_cast<int>(kRounds * 3 * (sizeof kFileCases / sizeof kFileCases[0])));
 }
+
+// ---- What Wine's splitter tells of its pins ----
+
+// Printed for the README's account of the platform, for every real muxer's
+// file: each upstream pin's name, id, media type and format, the interfaces
+// it and its filter offer, and the splitter's own stream list if it has one.
+const wchar_t* const kProbedFiles[] = {
+    L"ffmpeg-video-three.avi",   L"gst-avimux-three.avi",       L"ffmpeg-audio-three.mka",
+    L"ffmpeg-video-three.mkv",   L"ffmpeg-flac-three.mkv",      L"ffmpeg-audio-three.webm",
+    L"gst-matroskamux-three.mka", L"gst-matroskamux-languages.mka", L"ffmpeg-pcm-three.mov",
+    L"ffmpeg-aac-three.mp4",     L"gst-qtmux-three.mov",        L"gst-mp4mux-three.mp4",
+};
+
+std::string GuidText(REFGUID guid)
+{
+    WCHAR text[64] = L"";
+    StringFromGUID2(guid, text, 64);
+    return Utf8(text);
+}
+
+bool Offers(IUnknown* object, REFIID iid)
+{
+    IUnknown* face = nullptr;
+    if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&face))) || !face)
+        return false;
+    face->Release();
+    return true;
+}
+
+class UpstreamPins : public WineSplitterGraph, public ::testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(UpstreamPins, PrintWhatTheSplitterTells)
+{
+    const std::wstring path = RealMuxerFile(GetParam());
+    ASSERT_HR(S_OK, graph_.Create());
+    HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
+    std::printf("%s: RenderFile %s\n", Utf8(GetParam()).c_str(), HrText(hr).c_str());
+    if (FAILED(hr))
+        return;
+    std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
+    if (switchers.empty()) {
+        std::printf("  no switcher in the graph\n");
+        return;
+    }
+    for (const ComRef<IPin>& input : EnumeratePins(switchers[0].Get())) {
+        ComRef<IPin> peer = ConnectedPeer(input.Get());
+        if (!peer || PinDirection(input.Get()) != PINDIR_INPUT)
+            continue;
+        ComRef<IBaseFilter> owner = OwnerOf(peer.Get());
+        FILTER_INFO info = {};
+        if (owner && SUCCEEDED(owner->QueryFilterInfo(&info)) && info.pGraph)
+            info.pGraph->Release();
+        AM_MEDIA_TYPE mt = {};
+        ASSERT_TRUE(ConnectionType(input.Get(), &mt));
+        std::printf("  %s <- %s pin \"%s\" id \"%s\" class %s\n", Utf8(PinName(input.Get())).c_str(),
+                    Utf8(info.achName).c_str(), Utf8(PinName(peer.Get())).c_str(), Utf8(PinId(peer.Get())).c_str(),
+                    GuidText(ClassOf(owner.Get())).c_str());
+        std::printf("    subtype %s format %s (%lu bytes)", GuidText(mt.subtype).c_str(),
+                    GuidText(mt.formattype).c_str(), mt.cbFormat);
+        if (mt.formattype == FORMAT_WaveFormatEx && mt.cbFormat >= sizeof(WAVEFORMATEX) - 2) {
+            const WAVEFORMATEX* wave = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+            std::printf(" tag 0x%x %lu Hz %u ch %u bits", wave->wFormatTag, wave->nSamplesPerSec, wave->nChannels,
+                        wave->wBitsPerSample);
+        }
+        std::printf("\n    pin: IPropertyBag %d IMediaSeeking %d IAMStreamConfig %d; filter: IAMStreamSelect %d "
+                    "IPropertyBag %d IAMMediaContent %d IPersistMediaPropertyBag %d IFileSourceFilter %d\n",
+                    Offers(peer.Get(), IID_IPropertyBag), Offers(peer.Get(), IID_IMediaSeeking),
+                    Offers(peer.Get(), IID_IAMStreamConfig), Offers(owner.Get(), IID_IAMStreamSelect),
+                    Offers(owner.Get(), IID_IPropertyBag), Offers(owner.Get(), IID_IAMMediaContent),
+                    Offers(owner.Get(), IID_IPersistMediaPropertyBag), Offers(owner.Get(), IID_IFileSourceFilter));
+        ComRef<IAMStreamSelect> select = owner.As<IAMStreamSelect>(IID_IAMStreamSelect);
+        DWORD count = 0;
+        if (select && SUCCEEDED(select->Count(&count))) {
+            for (DWORD i = 0; i < count; ++i) {
+                WCHAR* name = nullptr;
+                LCID lcid = 0;
+                DWORD group = 0;
+                if (SUCCEEDED(select->Info(static_cast<LONG>(i), nullptr, nullptr, &lcid, &group, &name, nullptr,
+                                           nullptr)))
+                    std::printf("    splitter stream %lu: \"%s\" lcid 0x%lx group %lu\n", i,
+                                name ? Utf8(name).c_str() : "", lcid, group);
+                CoTaskMemFree(name);
+            }
+        }
+        if (mt.pbFormat)
+            CoTaskMemFree(mt.pbFormat);
+        if (mt.pUnk)
+            mt.pUnk->Release();
+    }
+    std::fflush(stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UpstreamPins, ::testing::ValuesIn(kProbedFiles),
+                         [](const auto& info) { return CaseName(info.param); });
 
 // ---- Tags and the default track, through Wine's splitter ----
 

@@ -1,4 +1,4 @@
-#include "ContainerHeaders.h"
+#include "catalogue/ContainerHeaders.h"
 
 #include "catalogue/parse/MatroskaHeaderRead.h"
 #include "catalogue/parse/QuickTimeHeaderRead.h"

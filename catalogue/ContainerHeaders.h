@@ -1,6 +1,7 @@
 #pragma once
 // The headers of a file that is neither AVI nor RIFF, by its kind: Matroska
-// and WebM, QuickTime and MP4. Portable, as the readers it calls.
+// and WebM, QuickTime and MP4. Portable, as the readers it calls, but built
+// with the module, without exceptions: the readers' objects live here.
 #include <cstddef>
 #include <cstdint>
 
