@@ -16,6 +16,7 @@
 #include "include/ISwitcherControl.h"
 #include "tests/kit/ByteFileSource.h"
 #include "tests/kit/CaseWatchdog.h"
+#include "tests/kit/CatalogueFixture.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
@@ -25,6 +26,7 @@
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/RealMuxerFiles.h"
 #include "tests/kit/SavePromptWatch.h"
+#include "tests/kit/SourceSettings.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/SwitcherFixture.h"
@@ -455,12 +457,15 @@ protected:
     // The real file behind a reader, a source with one pin per stream (each
     // reporting its stream's name when names are given), and the switcher,
     // its inputs connected in the order given (stream numbers from 1).
+    // The reader reports the real file's path, or the one given.
     void Build(const wchar_t* file, const std::vector<Stream>& streams, const std::vector<int>& order,
-               bool pinsReportNames)
+               bool pinsReportNames, const std::wstring& reportedPath = std::wstring())
     {
         ByteFileSourceOptions reader;
         reader.fileName = RealMuxerFile(file);
         ASSERT_TRUE(ReadFileBytes(reader.fileName, &reader.bytes)) << "tools/real-muxer-files.sh makes it";
+        if (!reportedPath.empty())
+            reader.fileName = reportedPath;
         ComRef<ByteFileSource> fileSource = ByteFileSource::Create(reader);
         ASSERT_HR(S_OK, AddFilter(fileSource.Get(), L"File Source"));
         std::vector<CMediaType> types;
@@ -528,6 +533,43 @@ TEST_P(EqualFormats, ToldApartByTheNamesThePinsReport)
 
 INSTANTIATE_TEST_SUITE_P(Pins, EqualFormats, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "ReportingNames" : "Silent"; });
+
+// The settings file's keys, the default track and the control interface's
+// indexes go by the file's streams, whichever input each came by.
+TEST_F(OrderedSource, SettingsAndTheDefaultBelongToTheirStreams)
+{
+    SourceSettings settings;
+    ASSERT_TRUE(settings.Set("Audio_1", "0x407"));
+    ASSERT_TRUE(settings.Set("Audio_3", "Kommentar"));
+    ASSERT_TRUE(settings.Set("Audio_def", "3"));
+    const FileCase& c = kFileCases[0];
+    ASSERT_NO_FATAL_FAILURE(Build(c.file, c.streams, {3, 1, 2}, false, settings.MediaPath()));
+    std::vector<Stream> expected = c.streams;
+    expected[0].name = Widen(DisplayName(0x407));
+    expected[0].lcid = 0x407;
+    expected[2].name = L"Kommentar";
+    expected[2].lcid = 0;  // the language the name spells, if any
+    ASSERT_NO_FATAL_FAILURE(ExpectTracksInFileOrder(switcher_.Get(), expected));
+
+    ComRef<ISwitcherControl> control = switcher_.As<ISwitcherControl>(IID_ISwitcherControl);
+    ComRef<IAMStreamSelect> select = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
+    ASSERT_TRUE(control && select);
+    LONG number = 0;
+    ASSERT_HR(S_OK, control->GetDefaultTrack(&number));
+    EXPECT_EQ(3, number);
+    DWORD flags = 0;
+    ASSERT_HR(S_OK, select->Info(2, nullptr, &flags, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_TRUE(flags & AMSTREAMSELECTINFO_ENABLED) << "the default track is the active one";
+    // The first input to connect carried the file's third stream.
+    EXPECT_EQ(source_->PinRef(2).Get(), ConnectedPeer(SwitcherPin(0).Get()).Get());
+    char name[260] = "";
+    ASSERT_HR(S_OK, control->GetTrackName(2, name));
+    EXPECT_STREQ("Kommentar", name);
+    LCID lcid = 0;
+    ASSERT_HR(S_OK, control->GetTrackLCID(0, &lcid));
+    EXPECT_EQ(0x407u, lcid);
+    EXPECT_HR(S_FALSE, control->GetTrackLCID(3, &lcid)) << "the free input is no track";
+}
 
 }  // namespace
 }  // namespace qxtest
