@@ -59,15 +59,26 @@ void CSwitcherFilter::IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream)
                 facts.namedOrdinal = number;
         }
     }
-    const int32_t number = m_AudioStreams.Claim(facts);
+    int32_t displaced = 0;
+    const int32_t number = m_AudioStreams.Claim(facts, &displaced);
     if (number <= 0)
         return;
-    // A disconnected input that kept this number gives its place up.
+    // The input that held this number (by position only, then displaced, or
+    // disconnected and keeping its place) gives it up; a displaced one,
+    // still connected, claims a stream anew.
+    CSwitcherInputPin* holder = nullptr;
     for (int i = 0; i < m_nTracksInOrder; ++i) {
         if (m_apTrackOrder[i]->m_iTrackNumber == number) {
-            ForgetTrack(m_apTrackOrder[i]);
+            holder = m_apTrackOrder[i];
             break;
         }
+    }
+    if (holder) {
+        const bool reclaim = displaced != 0 && holder->m_bHoldsTrackNumber;
+        holder->m_bHoldsTrackNumber = false;  // the number is this pin's now
+        ForgetTrack(holder);
+        if (reclaim)
+            IdentifyTrack(holder, holder->GetConnected());
     }
     pin->m_iTrackNumber = number;
     pin->m_bHoldsTrackNumber = true;

@@ -90,6 +90,10 @@ const FileCase kFileCases[] = {
     {L"ffmpeg-flac-three.mkv", kNamedThree},
     {L"gst-matroskamux-languages.mka",
      {{44100, 2, L"English", 0x409}, {48000, 1, L"French", 0x40C}, {22050, 2, L"Kommentar", 0x407}}},
+    // Opus streams at 48 and 24 kHz and Vorbis at 44.1 kHz: the file says
+    // 48 kHz for both Opus streams, the splitter gives each its own rate.
+    {L"ffmpeg-audio-three.webm",
+     {{48000, 2, L"English", 0x409}, {44100, 1, L"Fran\u00e7ais (Canada)", 0xC0C}, {24000, 2, L"Kommentar", 0x407}}},
     {L"ffmpeg-pcm-three.mov", kNamedThree},
     {L"gst-qtmux-three.mov", kNamedThree},
     {L"gst-mp4mux-three.mp4", kNamedThree},

@@ -14,6 +14,8 @@ void AudioStreamTable::Clear()
     m_count = 0;
     for (bool& taken : m_taken)
         taken = false;
+    for (bool& guessed : m_byPosition)
+        guessed = false;
 }
 
 bool AudioStreamTable::Agrees(const Format& file, const UpstreamStreamFacts& upstream)
@@ -41,27 +43,41 @@ bool AudioStreamTable::TakeNumber(int32_t number)
     return true;
 }
 
-int32_t AudioStreamTable::Claim(const UpstreamStreamFacts& upstream)
+int32_t AudioStreamTable::Claim(const UpstreamStreamFacts& upstream, int32_t* displaced)
 {
+    if (displaced)
+        *displaced = 0;
     const int32_t named = upstream.namedOrdinal;
     if (named > 0 && named <= m_count && !m_taken[named] && Agrees(m_formats[named - 1], upstream) &&
         TakeNumber(named))
         return named;
     for (int32_t number = 1; number <= m_count; ++number) {
-        if (!m_taken[number] && Agrees(m_formats[number - 1], upstream) && TakeNumber(number))
-            return number;
-    }
-    for (int32_t number = 1; number <= kMaxNumbers; ++number) {
+        if (!Agrees(m_formats[number - 1], upstream))
+            continue;
         if (TakeNumber(number))
             return number;
+        // A guess gives way to a pin whose rate the stream has.
+        if (displaced && m_byPosition[number] && upstream.sampleRate && m_formats[number - 1].sampleRate) {
+            m_byPosition[number] = false;
+            *displaced = number;
+            return number;
+        }
+    }
+    for (int32_t number = 1; number <= kMaxNumbers; ++number) {
+        if (TakeNumber(number)) {
+            m_byPosition[number] = number <= m_count;
+            return number;
+        }
     }
     return 0;
 }
 
 void AudioStreamTable::Release(int32_t number)
 {
-    if (number > 0 && number <= kMaxNumbers)
+    if (number > 0 && number <= kMaxNumbers) {
         m_taken[number] = false;
+        m_byPosition[number] = false;
+    }
 }
 
 void AudioStreamTable::SetLanguage(int32_t number, uint32_t lcid)

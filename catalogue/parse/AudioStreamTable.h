@@ -32,15 +32,18 @@ public:
 
     // The track number for an input with these facts, marked taken:
     //  1. the stream the pin names, when it is free and its format agrees;
-    //  2. else the first free stream, in file order, whose format agrees with
-    //     the pin's (rate and channels where both sides know them; the sample
-    //     size too where the file stores PCM, since a decoder may change it);
-    //     among streams of equal formats the first free one, first come first
-    //     served;
+    //  2. else the first stream, in file order, whose format agrees with the
+    //     pin's (rate and channels where both sides know them; the sample
+    //     size too where the file stores PCM, since a decoder may change it)
+    //     and that is free, or held by an input that took it by position
+    //     alone while this pin tells a rate: that input loses it, and
+    //     *displaced (when not null) takes its number, for the caller to
+    //     claim again for it. Among streams of equal formats the first free
+    //     one, first come first served;
     //  3. else the first free stream in file order (by position);
     //  4. else, with every stream taken, the lowest number above them all
     //     that no input holds.
-    int32_t Claim(const UpstreamStreamFacts& upstream);
+    int32_t Claim(const UpstreamStreamFacts& upstream, int32_t* displaced = nullptr);
     // The input holding the number has let it go (disconnected).
     void Release(int32_t number);
     bool Taken(int32_t number) const;
@@ -74,4 +77,5 @@ private:
     // Numbers held beyond the file's streams, for inputs the file does not explain.
     static const int kMaxNumbers = 1024;
     bool m_taken[kMaxNumbers + 1] = {};
+    bool m_byPosition[kMaxNumbers + 1] = {};  // taken with nothing but the order to go by
 };

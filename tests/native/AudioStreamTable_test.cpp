@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -180,6 +182,68 @@ TEST(AudioStreamTable, KeepsEachStreamsLanguage)
     EXPECT_EQ(0x40Cu, table.Language(2));
     EXPECT_EQ(0u, table.Language(3));
     EXPECT_EQ(0u, table.Language(-1));
+}
+
+}  // namespace
+
+namespace {
+
+// Claims for the pins in the order they connect, claiming again for every
+// input that a later one displaced, as the switcher does; the numbers each
+// pin holds at the end.
+std::vector<int32_t> ConnectAll(AudioStreamTable* table, const std::vector<UpstreamStreamFacts>& pins)
+{
+    std::vector<int32_t> numbers(pins.size(), 0);
+    std::function<void(size_t)> connect = [&](size_t pin) {
+        int32_t displaced = 0;
+        const int32_t number = table->Claim(pins[pin], &displaced);
+        size_t holder = pins.size();
+        for (size_t other = 0; other < pins.size(); ++other)
+            if (other != pin && displaced != 0 && numbers[other] == displaced)
+                holder = other;
+        numbers[pin] = number;
+        if (holder < pins.size())
+            connect(holder);
+    };
+    for (size_t pin = 0; pin < pins.size(); ++pin)
+        connect(pin);
+    return numbers;
+}
+
+// Opus in WebM: the file says 48 kHz for every Opus stream, the decoder
+// gives the rate it was encoded at. A guess by position gives way to the pin
+// that truly has the stream's format, and the guessing input claims again,
+// in every order of connection.
+TEST(AudioStreamTable, AGuessByPositionGivesWayToAPinOfTheStreamsFormat)
+{
+    const std::vector<UpstreamStreamFacts> pins = {Pin(48000, 2), Pin(44100, 1), Pin(24000, 2)};
+    int order[] = {0, 1, 2};
+    do {
+        SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+        AudioStreamTable table;
+        Fill(&table, {{48000, 2, 0, 0}, {44100, 1, 0, 0}, {48000, 2, 0, 0}});
+        std::vector<UpstreamStreamFacts> connecting;
+        for (int pin : order)
+            connecting.push_back(pins[pin]);
+        std::vector<int32_t> numbers = ConnectAll(&table, connecting);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(order[i] + 1, numbers[i]) << "pin " << order[i];
+    } while (std::next_permutation(order, order + 3));
+
+    // A pin that tells no rate takes no stream from a guess, nor does a
+    // caller that cannot claim again for the displaced input; a released
+    // guess is free again.
+    AudioStreamTable other;
+    Fill(&other, {{48000, 2, 0, 0}, {44100, 1, 0, 0}});
+    int32_t displaced = -1;
+    EXPECT_EQ(1, other.Claim(Pin(96000, 6), &displaced));
+    EXPECT_EQ(0, displaced);
+    EXPECT_EQ(2, other.Claim(Pin(0, 0, 0), &displaced));
+    EXPECT_EQ(0, displaced);
+    EXPECT_EQ(3, other.Claim(Pin(48000, 2)));
+    other.Release(1);
+    EXPECT_EQ(1, other.Claim(Pin(48000, 2), &displaced));
+    EXPECT_EQ(0, displaced);
 }
 
 }  // namespace
