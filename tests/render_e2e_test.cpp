@@ -282,8 +282,10 @@ TEST_F(RenderedMovie, SeekingReachesTheSplitterWhileTheSecondTrackPlays)
     std::vector<ReceivedSample> samples = sink_->Input()->Samples();
     ASSERT_FALSE(samples.empty());
     // Wine's splitter stamps the samples of a stream that was not sought itself
-    // with their time from the file's beginning.
-    EXPECT_EQ(half, samples.front().start);
+    // with their time from the file's beginning, those of the one sought from
+    // the new start: the file's second track may have come by the first input.
+    const bool soughtItself = input.Get() == inputs[0].Get();
+    EXPECT_EQ(soughtItself ? 0 : half, samples.front().start);
     ASSERT_NO_FATAL_FAILURE(ExpectHeard(*second, format, kSeconds - 0.5));
 }
 

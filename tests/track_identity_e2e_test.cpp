@@ -232,11 +232,11 @@ TEST_P(WineSplitterRound, EveryTrackCarriesItsStreamsName)
 INSTANTIATE_TEST_SUITE_P(Files, WineSplitterRound, ::testing::ValuesIn(kFileCases),
                          [](const auto& info) { return CaseName(info.param.file); });
 
-// The rounds above in twelve processes of their own, three at a time:
+// The rounds above in twelve processes of their own, two at a time:
 // Wine's splitter orders its streams anew in each.
 TEST(WineSplitterAcrossProcesses, TwelveProcesses)
 {
-    const int kRounds = 12, kAtOnce = 3;
+    const int kRounds = 12, kAtOnce = 2;
     std::vector<ChildRun> runs(kRounds);
     for (int first = 0; first < kRounds; first += kAtOnce) {
         std::vector<std::thread> children;
