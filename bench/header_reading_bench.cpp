@@ -7,7 +7,9 @@
 //   tags) against a build of it that only scans the first 4096 bytes, as the
 //   module did before;
 // - RenderFile of ffmpeg's eight-track audio file with the module registered
-//   against without it.
+//   against without it;
+// - RenderFile of ffmpeg's three-track Matroska and MOV files (PCM, names and
+//   languages read by the module's readers) with the module against without.
 // Registration is switched before each round, outside the time; the
 // prefix's registration is left as it was found.
 #include "bench/BenchKit.h"
@@ -27,6 +29,8 @@ namespace {
 
 const char* kWalkName = "RenderFile of ffmpeg's 3-track file: chunk walk vs first-4096-byte scan";
 const char* kEightName = "RenderFile of ffmpeg's 8-track file with vs without the module";
+const char* kMatroskaName = "RenderFile of ffmpeg's 3-track Matroska file with vs without the module";
+const char* kMovName = "RenderFile of ffmpeg's 3-track MOV file with vs without the module";
 const int kMaxRounds = 21;  // a rendering takes tens of milliseconds
 
 // The name the first track must have in each variant: the work is what the
@@ -91,14 +95,20 @@ int main()
         std::string why = module.Loaded() ? scanOnly.Error() : std::string(error.begin(), error.end());
         PrintFigure(FailedFigure(kWalkName, Aim::AtMost(1.05), why));
         PrintFigure(FailedFigure(kEightName, Aim::AtMost(1.5), why));
+        PrintFigure(FailedFigure(kMatroskaName, Aim::AtMost(1.5), why));
+        PrintFigure(FailedFigure(kMovName, Aim::AtMost(1.5), why));
         return 1;
     }
     const std::wstring three = qxtest::RealMuxerFile(L"ffmpeg-video-three.avi");
     const std::wstring eight = qxtest::RealMuxerFile(L"ffmpeg-audio-eight.avi");
-    if (!Exists(three) || !Exists(eight)) {
+    const std::wstring matroska = qxtest::RealMuxerFile(L"ffmpeg-audio-three.mka");
+    const std::wstring mov = qxtest::RealMuxerFile(L"ffmpeg-pcm-three.mov");
+    if (!Exists(three) || !Exists(eight) || !Exists(matroska) || !Exists(mov)) {
         const char* why = "the files of ffmpeg are missing: tools/real-muxer-files.sh makes them";
         PrintFigure(FailedFigure(kWalkName, Aim::AtMost(1.05), why));
         PrintFigure(FailedFigure(kEightName, Aim::AtMost(1.5), why));
+        PrintFigure(FailedFigure(kMatroskaName, Aim::AtMost(1.5), why));
+        PrintFigure(FailedFigure(kMovName, Aim::AtMost(1.5), why));
         return 1;
     }
     RegistrationKeeper keeper;
@@ -118,16 +128,26 @@ int main()
         if (!Measure(c, kWalkName, walk, scan, Aim::AtMost(1.05), settings, failure))
             status = 1;
     }
-    {
+    struct WithWithout {
+        const std::wstring& file;
+        const wchar_t* firstName;
+        const char* name;
+    };
+    const WithWithout files[] = {
+        {eight, L"Track 1 at 300 Hz", kEightName},
+        {matroska, L"English", kMatroskaName},
+        {mov, L"English", kMovName},
+    };
+    for (const WithWithout& f : files) {
         std::string failure;
         Comparison c("renderings", "rendering");
         int with = c.Add(
-            "with", [&](long n) { return Render(eight, n, Expect::StreamNames, L"Track 1 at 300 Hz", &failure); },
+            "with", [&](long n) { return Render(f.file, n, Expect::StreamNames, f.firstName, &failure); },
             [&] { return SUCCEEDED(module.RegisterServer()); });
         int without = c.Add(
-            "without", [&](long n) { return Render(eight, n, Expect::NoSwitcher, nullptr, &failure); },
+            "without", [&](long n) { return Render(f.file, n, Expect::NoSwitcher, nullptr, &failure); },
             [&] { return SUCCEEDED(module.UnregisterServer()); });
-        if (!Measure(c, kEightName, with, without, Aim::AtMost(1.5), settings, failure))
+        if (!Measure(c, f.name, with, without, Aim::AtMost(1.5), settings, failure))
             status = 1;
     }
     return status;

@@ -2,6 +2,7 @@
 #include "catalogue/AnsiText.h"
 #include "catalogue/FileText.h"
 #include "catalogue/parse/AviHeaderWalk.h"
+#include "catalogue/ContainerHeaders.h"
 #include "catalogue/parse/StreamHeaderScan.h"
 #include "platform/MediaType.h"
 #include <cwchar>
@@ -96,6 +97,16 @@ bool ReadThroughReader(void* context, uint64_t position, uint32_t length, uint8_
     return reader->SyncRead(static_cast<LONGLONG>(position), static_cast<LONG>(length), buffer) == S_OK;
 }
 
+void KeepAudioStream(void* context, const AudioStreamFacts& facts)
+{
+    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, false);
+}
+
+void KeepContainerStream(void* context, const AudioStreamFacts& facts)
+{
+    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, true);
+}
+
 void KeepStreamName(void* context, int32_t audioOrdinal, const uint8_t* text, size_t length)
 {
     static_cast<CSwitcherFilter*>(context)->KeepStreamName(static_cast<int>(audioOrdinal), text, length);
@@ -142,11 +153,17 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
     if (kWalkTheChunks && length >= 0 && walk.Read(file)) {
         AppendDefaultTrack(filter, walk.ReportLanguages(AppendAudioLanguage, filter));
         walk.ReportAudioNames(KeepStreamName, filter);
+        walk.ReportAudioStreams(KeepAudioStream, filter);
         walk.ReportInfo(file, KeepFileInfo, filter);
     } else {
+        // Matroska, WebM, QuickTime and MP4 by their readers, known by the
+        // file's first bytes; anything else is scanned for AVI stream headers.
         BYTE buffer[kHeaderBytes];
         LONG bytes = 0;
-        if (ReadFileHead(reader, length, buffer, &bytes))
+        if (ReadFileHead(reader, length, buffer, &bytes) &&
+            !(kWalkTheChunks && length >= 0 &&
+              ReadContainerHeaders(file, buffer, static_cast<size_t>(bytes), KeepContainerStream, KeepFileInfo,
+                                   filter)))
             AppendDefaultTrack(filter,
                                ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter));
     }

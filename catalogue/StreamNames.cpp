@@ -1,5 +1,6 @@
 #include "filter/SwitcherFilter.h"
 #include "catalogue/FileText.h"
+#include "catalogue/LanguageCode.h"
 
 // The names that the file's audio stream headers carry ("strn"), kept by the
 // header's ordinal for the tracks that neither a tag nor the settings file
@@ -17,6 +18,17 @@ void CSwitcherFilter::KeepStreamName(int audioOrdinal, const BYTE* text, size_t 
             delete record;
     }
     SysFreeString(name);
+}
+
+void CSwitcherFilter::KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage)
+{
+    if (!m_AudioStreams.Add(facts) || !withNameAndLanguage)
+        return;
+    const int number = m_AudioStreams.Count();
+    if (facts.name && facts.nameLength > 0)
+        KeepStreamName(number, facts.name, facts.nameLength);
+    if (facts.language && facts.languageLength > 0)
+        m_AudioStreams.SetLanguage(number, LanguageCodeToLcid(facts.language, facts.languageLength));
 }
 
 bool CSwitcherFilter::StreamNameOfTrack(int number, WCHAR* wideName)

@@ -85,7 +85,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
         if (subtitles.Present())
             return S_FALSE;
     }
-    CSwitcherInputPin* pin = index == 0 ? m_pFirstInput : GetExtraInput(index - 1);
+    CSwitcherInputPin* pin = InputOfTrack(index);
     if (!pin)
         return S_FALSE;
     const bool isMute = pin == MuteInput();
@@ -154,7 +154,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
 
     CSwitcherInputPin* target = nullptr;
     if (flags & AMSTREAMSELECTENABLE_ENABLE) {
-        target = index == 0 ? m_pFirstInput : GetExtraInput(index - 1);
+        target = InputOfTrack(index);
         if (!target)
             return E_INVALIDARG;
         if (target == m_Gate.Active())

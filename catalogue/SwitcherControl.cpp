@@ -13,7 +13,7 @@ CSwitcherInputPin* TrackInput(const CSwitcherFilter& filter, LONG index)
 {
     if (index < 0 || index >= filter.m_nExtraInputs)
         return nullptr;
-    return index == 0 ? filter.m_pFirstInput : filter.GetExtraInput(index - 1);
+    return filter.InputOfTrack(index);
 }
 
 // The first entry that is not an audio track, or the enabled one: walks the

@@ -30,6 +30,7 @@ void ShowLanguageName(LCID lcid, char* name)
 LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
 {
     const int number = trackIndex + 1;
+    LCID streamLanguage = 0;
     wsprintfW(wideName, L"INFO/IAS%d", number);
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
@@ -38,6 +39,10 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
         WideToAnsi(wideName, name, TEXT_CHARS);
     } else if (StreamNameOfTrack(number, wideName)) {
         WideToAnsi(wideName, name, TEXT_CHARS);
+        streamLanguage = m_AudioStreams.Language(number);
+    } else if ((streamLanguage = m_AudioStreams.Language(number)) != 0) {
+        // Unnamed, but in a language the file gives: called after it, as an AVI stream's language is.
+        wsprintfA(name, "0x%x", static_cast<unsigned>(streamLanguage));
     } else {
         wsprintfA(name, "Audio Track %d", number);
         AnsiToWide(name, wideName, TEXT_CHARS);
@@ -48,7 +53,8 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
         ShowLanguageName(lcid, name);
         AnsiToWide(name, wideName, TEXT_CHARS);
     }
-    return lcid;
+    // A stream's own name says nothing of its language; the file's code does.
+    return streamLanguage ? streamLanguage : lcid;
 }
 
 LONG CSwitcherFilter::GetDefaultTrackNumber()
@@ -63,6 +69,10 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
         track = ParseDecimal(tag);  // the settings are not read, whatever the tag says
     else if (m_szSourcePath[0] != '\0')
         track = ReadDefaultTrackSetting(m_pwszSourcePath);
+    // Then the stream that the file's own flags make the default (Matroska's
+    // FlagForced and FlagDefault, MP4's enabled track of a group).
+    if (track <= 0)
+        track = m_AudioStreams.FlaggedDefault();
     if (track > 0) {
         m_iDefaultTrack = track;
         return track;
@@ -76,7 +86,7 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     const LCID wanted[] = {user, static_cast<LCID>(user & 0x3FF)};
     for (LCID lcid : wanted) {
         for (int i = 0; i < m_nExtraInputs; ++i) {
-            CSwitcherInputPin* pin = i == 0 ? m_pFirstInput : GetExtraInput(i - 1);
+            CSwitcherInputPin* pin = InputOfTrack(i);
             if (pin && pin->m_lcid == lcid)
                 return i + 1;
         }

@@ -168,8 +168,8 @@ void CSwitcherFilter::OnInputConnected()
     }
     if (m_szSourcePath[0] != '\0') {
         LONG track = GetDefaultTrackNumber();
-        // A stored number below 1 cannot name an extra input: the first track plays.
-        m_pDefaultInput = track <= 1 ? m_pFirstInput : GetExtraInput(track - 2);
+        // A stored number below 1 names no track: the first track plays.
+        m_pDefaultInput = InputOfTrack(track <= 1 ? 0 : track - 1);
         m_Gate.SetActive(m_pDefaultInput);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "catalogue/InfoTag.h"
+#include "catalogue/parse/AudioStreamTable.h"
 #include "include/ISwitcherControl.h"
 #include "include/ISwitcherNoOp.h"
 #include "platform/BaseDispatch.h"
@@ -62,12 +63,26 @@ public:
     // Called under the filter lock when an input has completed its connection.
     void OnInputConnected();
 
+    // Track identity: an input learns at its connection which of the file's
+    // audio streams feeds it, and takes that stream's number, name and
+    // language; it lets the number go when it disconnects, but keeps its
+    // place until another input claims the number or the pin is deleted.
+    // Track index i (0-based, as the menu and the control interface count)
+    // is the input of the i-th lowest number; past the tracks, the free input.
+    void IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream);
+    void LetTrackGo(CSwitcherInputPin* pin);
+    void ForgetTrack(CSwitcherInputPin* pin);
+    CSwitcherInputPin* InputOfTrack(int index) const;
+
     // Catalogue
     LCID NameTrack(int trackIndex, char* name, WCHAR* wideName);
     LONG GetDefaultTrackNumber();
     bool DiscoverSource();
     void LoadInfoTags();
     void KeepStreamName(int audioOrdinal, const BYTE* text, size_t length);
+    // A stream of the file, in file order; Matroska's and MP4's with their
+    // names and language codes, AVI's names and languages come apart.
+    void KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage);
     bool StreamNameOfTrack(int number, WCHAR* wideName);
     HRESULT FindInfoTag(WCHAR* name, BSTR* value);
     CInfoTag* InfoTagAt(int position);
@@ -153,6 +168,11 @@ public:
     // no filter of the graph publishes tags.
     CGenericList<CInfoTag> m_StreamNames;
     CGenericList<CInfoTag> m_FileInfoTags;
+    // The file's audio streams, which inputs claim when they connect, and the
+    // identified inputs in track order.
+    AudioStreamTable m_AudioStreams;
+    CSwitcherInputPin* m_apTrackOrder[MAX_EXTRA_INPUTS + 1] = {};
+    int m_nTracksInOrder = 0;
     // The module's lock order, from first to last:
     //   m_csControl   the switch lock: every switch holds it while the graph
     //                 stops, seeks and restarts, so it comes before the

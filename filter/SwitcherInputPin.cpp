@@ -3,7 +3,7 @@
 
 CSwitcherInputPin::CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr,
                                      LPCWSTR wideName, LCID lcid)
-    : CCopyInputPin(nullptr, filter, phr, wideName), m_lcid(lcid)
+    : CCopyInputPin(nullptr, filter, phr, wideName), m_lcid(lcid), m_pSwitcher(filter)
 {
     CopyAnsiText(m_szTrackName, trackName, TEXT_CHARS);
 }
@@ -35,6 +35,18 @@ HRESULT CSwitcherInputPin::CheckMediaType(const CMediaType* pmt)
     if (pmt && pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM)
         return S_OK;
     return VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CSwitcherInputPin::BreakConnect()
+{
+    m_pSwitcher->LetTrackGo(this);
+    return CCopyInputPin::BreakConnect();
+}
+
+void CSwitcherInputPin::SetTrackNames(const char* name, LPCWSTR wideName)
+{
+    CopyAnsiText(m_szTrackName, name ? name : "", TEXT_CHARS);
+    SetName(wideName ? wideName : L"");
 }
 
 void CSwitcherInputPin::SetTrackName(const char* name)

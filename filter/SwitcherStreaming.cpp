@@ -76,8 +76,10 @@ void CSwitcherFilter::InputFlushed(CCopyInputPin* pin)
     m_Gate.Flushed(MuteInput());
 }
 
-void CSwitcherFilter::InputConnected(CCopyInputPin*)
+void CSwitcherFilter::InputConnected(CCopyInputPin* pin)
 {
+    // The input learns its file stream, and its name, before the free input is added.
+    IdentifyTrack(Track(pin), pin->GetConnected());
     OnInputConnected();
 }
 

@@ -8,8 +8,8 @@
 // through the switcher's output pin.
 //
 // Wine's splitter offers its streams in an order of its own from run to run,
-// so a track is known by the format its input connected with, never by its
-// position in the file.
+// so an input is known by the format it connected with, never by its
+// position among the switcher's pins; the switcher's tracks follow the file.
 // test-lock: registry
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CapturingRenderer.h"
@@ -96,7 +96,7 @@ protected:
         switcher_ = switchers[0];
     }
 
-    // The switcher's inputs in track order: pin 0, then the extra inputs.
+    // The switcher's inputs in pin order: pin 0, then the extra inputs.
     std::vector<ComRef<IPin>> Inputs()
     {
         std::vector<ComRef<IPin>> inputs;
@@ -117,6 +117,22 @@ protected:
         if (type)
             *type = connected;
         return movie_.TrackWithFormat(connected);
+    }
+
+    // The input that carries the file's track at that index (0-based), or none.
+    ComRef<IPin> InputOfFileTrack(size_t index)
+    {
+        for (const ComRef<IPin>& input : Inputs())
+            if (TrackOf(input.Get()) == &movie_.Tracks()[index])
+                return input;
+        return ComRef<IPin>();
+    }
+
+    // The file's index of the track an input carries; -1 when none.
+    int FileIndexOf(IPin* input)
+    {
+        const avi::AudioTrack* track = TrackOf(input);
+        return track ? static_cast<int>(track - &movie_.Tracks()[0]) : -1;
     }
 
     // The DirectSound renderer gives way to a capturing sink, and the graph
@@ -179,7 +195,8 @@ TEST_F(RenderedMovie, OneSwitcherTakesEveryTrackAndFeedsTheDirectSoundRenderer)
         SCOPED_TRACE("input " + std::to_string(i + 1));
         ASSERT_TRUE(IsConnected(inputs[i].Get()));
         EXPECT_EQ(splitter.Get(), OwnerOf(ConnectedPeer(inputs[i].Get()).Get()).Get()) << "straight from the splitter";
-        EXPECT_EQ(TrackName(i + 1), PinName(inputs[i].Get()));
+        // Named for the file's track it carries, whichever came first.
+        EXPECT_EQ(TrackName(FileIndexOf(inputs[i].Get()) + 1), PinName(inputs[i].Get()));
         const avi::AudioTrack* track = TrackOf(inputs[i].Get());
         EXPECT_NE(nullptr, track) << "a format of the file's tracks";
         tracks.insert(track);
@@ -198,7 +215,7 @@ TEST_F(RenderedMovie, OneSwitcherTakesEveryTrackAndFeedsTheDirectSoundRenderer)
     CMediaType played, first;
     ASSERT_TRUE(ConnectionType(output.Get(), &played));
     ASSERT_TRUE(ConnectionType(inputs[0].Get(), &first));
-    EXPECT_TRUE(MediaTypesEqual(first, played)) << "the renderer plays the first track's format";
+    EXPECT_TRUE(MediaTypesEqual(first, played)) << "the output took the first input's format";
 
     ASSERT_HR(S_OK, graph_.Run());
     EXPECT_TRUE(Completes());
@@ -210,8 +227,11 @@ TEST_F(RenderedMovie, OnlyTheFirstTrackIsHeard)
     ASSERT_NO_FATAL_FAILURE(CaptureOutput());
     std::vector<ComRef<IPin>> inputs = Inputs();
     ASSERT_EQ(4u, inputs.size());
+    // The file's first track plays, whichever input it came by.
+    ComRef<IPin> input = InputOfFileTrack(0);
+    ASSERT_TRUE(input);
     CMediaType format;
-    const avi::AudioTrack* first = TrackOf(inputs[0].Get(), &format);
+    const avi::AudioTrack* first = TrackOf(input.Get(), &format);
     ASSERT_NE(nullptr, first) << Describe(format);
 
     ASSERT_HR(S_OK, graph_.Run());
@@ -228,8 +248,10 @@ TEST_F(RenderedMovie, SeekingReachesTheSplitterWhileTheSecondTrackPlays)
     ASSERT_NO_FATAL_FAILURE(CaptureOutput());
     std::vector<ComRef<IPin>> inputs = Inputs();
     ASSERT_EQ(4u, inputs.size());
+    ComRef<IPin> input = InputOfFileTrack(1);
+    ASSERT_TRUE(input);
     CMediaType format;
-    const avi::AudioTrack* second = TrackOf(inputs[1].Get(), &format);
+    const avi::AudioTrack* second = TrackOf(input.Get(), &format);
     ASSERT_NE(nullptr, second) << Describe(format);
     // The splitter's stream behind the first input, which the output's seeking positions too.
     ComRef<IMediaSeeking> upstream = ConnectedPeer(inputs[0].Get()).As<IMediaSeeking>(IID_IMediaSeeking);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# AVI files from muxers nobody here wrote, made at test time into one folder
-# (default: $QX_BUILD/real-muxers): Debian's ffmpeg and GStreamer's avimux.
+# Files from muxers nobody here wrote, made at test time into one folder
+# (default: $QX_BUILD/real-muxers): Debian's ffmpeg and GStreamer.
 # Files already there are kept; each is written under a temporary name and
 # moved into place, so a test never sees half a file. The tones and formats
 # tell the streams apart; each plays some 4 seconds:
@@ -24,8 +24,13 @@
 #                           ASCII only quoted), which become Name and Language
 #   gst-matroskamux-live.mka   the same streamable: Segment and Clusters of
 #                           unknown size
-# and QuickTime and MP4 files, three audio tracks each, tones as above, titled
-# English, Français, Kommentar in eng, fra and German:
+#   ffmpeg-flac-three.mkv   FLAC, the three tones at their rates, names and
+#                           languages as in ffmpeg-audio-three.mka, no default
+#   gst-matroskamux-languages.mka  matroskamux: PCM, all three named and in
+#                           eng, fra, deu by taginject, every one flagged
+#                           default (a flag that chooses none)
+# QuickTime and MP4, three audio tracks each (440 Hz 44100/2, 660 Hz 48000/1,
+# 880 Hz 22050/2) titled English, Français, Kommentar in eng, fra and German:
 #   ffmpeg-pcm-three.mov        PCM, moov after the media data, title, artist,
 #                               copyright, comment ("ger": ffmpeg's MOV muxer
 #                               writes Macintosh codes and knows German only so)
@@ -176,6 +181,27 @@ gst_mka() {  # gst_mka [streamable]
     audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
 }
 
+ffmpeg_flac() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
+    -map 0 -map 1 -map 2 -c:a flac -metadata title="A Film Nobody Here Made" \
+    -metadata:s:a:0 title=English -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
+    -metadata:s:a:2 title=Kommentar -metadata:s:a:2 language=deu \
+    -disposition:a:0 0 -disposition:a:1 0 -disposition:a:2 0 -f matroska "$tmp"
+}
+
+gst_languages() {
+  gst-launch-1.0 -q matroskamux name=m ! filesink location="$tmp" \
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 \
+      ! taginject tags="title=English,language-code=eng" ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 \
+      ! taginject tags="title=French,language-code=fra" ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 \
+      ! taginject tags="title=Kommentar,language-code=deu" ! m.
+}
+
 # Tests may ask for the files at the same time: one maker at a time.
 exec 9>"$out/.lock"
 flock 9
@@ -188,6 +214,8 @@ make ffmpeg-video-three.mkv ffmpeg_mkv
 make ffmpeg-audio-three.webm ffmpeg_webm
 make gst-matroskamux-three.mka gst_mka
 make gst-matroskamux-live.mka gst_mka true
+make ffmpeg-flac-three.mkv ffmpeg_flac
+make gst-matroskamux-languages.mka gst_languages
 make ffmpeg-pcm-three.mov ffmpeg_quicktime ger -c:a pcm_s16le -f mov
 make ffmpeg-aac-three-faststart.mov ffmpeg_quicktime ger -c:a aac -movflags +faststart -f mov
 make ffmpeg-aac-three-keys.mov ffmpeg_quicktime ger -c:a aac -movflags +use_metadata_tags -f mov

@@ -73,11 +73,13 @@ private:
     bool m_broken = false;
 };
 
-// The first "strh" and the first "strn" of one LIST "strl".
+// The first "strh", "strf" and "strn" of one LIST "strl".
 struct StreamList {
     const uint8_t* header = nullptr;  // the strh data, at least kStreamHeaderMinBytes
     const uint8_t* name = nullptr;
     size_t nameLength = 0;
+    const uint8_t* format = nullptr;
+    uint32_t formatBytes = 0;
 };
 
 // False when the list's chunks cannot be walked or it has no usable "strh".
@@ -90,6 +92,9 @@ bool ReadStreamList(const SpanChunk& list, StreamList* stream)
             if (chunk.size < kStreamHeaderMinBytes)
                 return false;
             stream->header = chunk.data;
+        } else if (Is(chunk.id, "strf") && !stream->format) {
+            stream->format = chunk.data;
+            stream->formatBytes = chunk.size;
         } else if (Is(chunk.id, "strn") && !stream->name) {
             const void* end = std::memchr(chunk.data, 0, chunk.size);
             stream->name = chunk.data;
@@ -122,6 +127,21 @@ void ForEachStreamList(const uint8_t* list, uint32_t bytes, Visit visit)
         if (ReadStreamList(chunk, &stream) && !visit(stream))
             return;
     }
+}
+
+// WAVEFORMATEX: wFormatTag, nChannels, nSamplesPerSec, ..., wBitsPerSample at 14.
+const uint32_t kWaveFormatMinBytes = 16;
+
+uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+void ReadWaveFormat(const uint8_t* format, uint32_t bytes, AudioStreamFacts* facts)
+{
+    if (!format || bytes < kWaveFormatMinBytes)
+        return;
+    facts->formatTag = ReadLe16(format);
+    facts->channels = ReadLe16(format + 2);
+    facts->sampleRate = ReadLe32(format + 4);
+    facts->bitsPerSample = ReadLe16(format + 14);
 }
 
 bool ReadExactly(const AviByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer)
@@ -238,6 +258,29 @@ void AviHeaderWalk::ReportAudioNames(AudioNameFound onName, void* context) const
         ++ordinal;
         if (stream.name && stream.nameLength > 0)
             onName(context, ordinal, stream.name, stream.nameLength);
+        return true;
+    });
+}
+
+void AviHeaderWalk::ReportAudioStreams(AudioStreamFound onStream, void* context) const
+{
+    if (!m_list || !onStream)
+        return;
+    int32_t ordinal = 0;
+    int32_t streamIndex = 0;
+    ForEachStreamList(m_list, m_listBytes, [&](const StreamList& stream) {
+        ++streamIndex;
+        if (KindOf(stream.header) != StreamKind::Audio)
+            return true;
+        AudioStreamFacts facts;
+        facts.ordinal = ++ordinal;
+        facts.streamNumber = static_cast<uint64_t>(streamIndex - 1);
+        facts.name = stream.name;
+        facts.nameLength = stream.name ? stream.nameLength : 0;
+        facts.languageWord =
+            static_cast<uint16_t>(stream.header[kLanguageOffset] | stream.header[kLanguageOffset + 1] << 8);
+        ReadWaveFormat(stream.format, stream.formatBytes, &facts);
+        onStream(context, facts);
         return true;
     });
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/parse/AudioStreamFacts.h"
 #include "catalogue/parse/ByteSource.h"
 #include "catalogue/parse/StreamLanguages.h"
 
@@ -43,6 +44,10 @@ public:
     // ReportStreamLanguages defines them, and the audio headers' names.
     int32_t ReportLanguages(AudioLanguageFound onAudio, void* context) const;
     void ReportAudioNames(AudioNameFound onName, void* context) const;
+    // After a successful Read: every audio stream in file order, with its
+    // name, language word and the format of its "strf" (where it holds a
+    // WAVEFORMATEX), for telling which stream feeds which input.
+    void ReportAudioStreams(AudioStreamFound onStream, void* context) const;
 
     // After a successful Read: the first INFO list in file order, if there is
     // one whose chunks can be walked. False when there is none or it cannot

@@ -3,3 +3,4 @@
 // module's tracks got with them.
 #include "catalogue/AnsiText.cpp"
 #include "catalogue/LanguageLookup.cpp"
+#include "catalogue/LanguageCode.cpp"

@@ -13,7 +13,7 @@ const long kBufferSize = 16384;
 TestSourcePin::TestSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
                              const CMediaType& type)
     : SingleTypeOutputPin(L"TestSourcePin", filter, lock, phr, name, type, kBufferSize),
-      m_seeking(static_cast<IPin*>(this))
+      m_seeking(static_cast<IPin*>(this)), m_nameBag(static_cast<IPin*>(this))
 {
 }
 
@@ -23,7 +23,15 @@ STDMETHODIMP TestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return E_POINTER;
     if (riid == IID_IMediaSeeking)
         return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), ppv);
+    if (riid == IID_IPropertyBag && m_reportsStreamName)
+        return GetInterface(static_cast<IPropertyBag*>(&m_nameBag), ppv);
     return SingleTypeOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+void TestSourcePin::ReportStreamName(const std::wstring& name)
+{
+    m_nameBag.SetName(name);
+    m_reportsStreamName = true;
 }
 
 HRESULT TestSourcePin::CompleteConnect(IPin* receivePin)

@@ -1,6 +1,7 @@
 #pragma once
 #include "tests/kit/SingleTypeOutputPin.h"
 #include "tests/kit/SeekingRecorder.h"
+#include "tests/kit/StreamNameBag.h"
 #include "tests/kit/TestSample.h"
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
     int CompletedConnections() const { return m_completedConnections; }
     std::vector<SeekCall> SeekCalls() const { return m_seeking.Calls(); }
     void OnSeek(std::function<void()> hook) { m_seeking.OnSeek(std::move(hook)); }
+    // From now on the pin offers IPropertyBag with this stream name, as a
+    // splitter's pin may; set before the pin connects.
+    void ReportStreamName(const std::wstring& name);
 
 protected:
     // The peer's IMemInputPin with a reference, taken under the pin lock;
@@ -38,6 +42,8 @@ private:
     IPin* Peer();
 
     SeekingRecorder m_seeking;
+    StreamNameBag m_nameBag;
+    bool m_reportsStreamName = false;
     volatile LONG m_completedConnections = 0;
 };
 

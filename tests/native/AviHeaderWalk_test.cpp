@@ -386,6 +386,43 @@ std::vector<uint64_t> HeaderOffsets(std::vector<uint8_t>& bytes)
     return offsets;
 }
 
+// Each audio stream's ordinal, stream index, format and name, as
+// "1@0 44100/2/16 tag 1 English".
+std::vector<std::string> Streams(const std::vector<uint8_t>& file)
+{
+    MemorySource memory{file};
+    AviHeaderWalk walk;
+    std::vector<std::string> streams;
+    if (!walk.Read(memory.Source()))
+        return streams;
+    walk.ReportAudioStreams(
+        [](void* context, const AudioStreamFacts& f) {
+            char text[80];
+            std::snprintf(text, sizeof text, "%d@%llu %u/%u/%u tag %u lang 0x%x ", static_cast<int>(f.ordinal),
+                          static_cast<unsigned long long>(f.streamNumber), f.sampleRate, f.channels,
+                          f.bitsPerSample, f.formatTag, f.languageWord);
+            static_cast<std::vector<std::string>*>(context)->push_back(
+                text + std::string(reinterpret_cast<const char*>(f.name), f.nameLength));
+        },
+        &streams);
+    EXPECT_EQ(0, memory.readsPastLength);
+    return streams;
+}
+
+TEST(AviHeaderWalk, ReportsEveryAudioStreamsFormatInFileOrder)
+{
+    avi::Movie movie = Movie(true, 0, {0x409, 0, 0x407});
+    movie.audio[0].sampleRate = 44100;
+    movie.audio[0].channels = 2;
+    movie.audio[0].bitsPerSample = 16;
+    movie.audio[0].name = "English";
+    movie.audio[2].sampleRate = 22050;
+    EXPECT_EQ(std::vector<std::string>({"1@1 44100/2/16 tag 1 lang 0x409 English", "2@2 8000/1/8 tag 1 lang 0x0 ",
+                                        "3@3 22050/1/8 tag 1 lang 0x407 "}),
+              Streams(avi::BuildAvi(movie)));
+    EXPECT_EQ(std::vector<std::string>({"1@0 8000/1/8 tag 1 lang 0x0 "}), Streams(avi::BuildAvi(Movie(false, 0, {0}))));
+}
+
 TEST(AviHeaderWalk, RealMuxersFiles)
 {
     struct Case {
@@ -393,17 +430,26 @@ TEST(AviHeaderWalk, RealMuxersFiles)
         bool headersInTheFirst4096;
         std::vector<Named> names;
         const char* info;
+        std::vector<std::string> streams;
     };
+    std::vector<std::string> eight;
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back(std::to_string(i) + "@" + std::to_string(i - 1) + " 8000/1/16 tag 1 lang 0x0 Track " +
+                        std::to_string(i) + " at " + std::to_string(200 + 100 * i) + " Hz");
     const Case cases[] = {
         {"ffmpeg-video-three.avi", false,
          {{1, "English"}, {2, "Fran\xc3\xa7" "ais"}, {3, "Director's commentary"}},
-         "IART=Debian's ffmpeg INAM=A Film Nobody Here Made ISFT=Lavf59.27.100"},
-        {"ffmpeg-audio-one.avi", true, {{1, "Only track"}}, "ISFT=Lavf59.27.100"},
+         "IART=Debian's ffmpeg INAM=A Film Nobody Here Made ISFT=Lavf59.27.100",
+         {"1@1 44100/2/16 tag 1 lang 0x0 English", "2@2 48000/1/16 tag 1 lang 0x0 Fran\xc3\xa7" "ais",
+          "3@3 22050/2/16 tag 1 lang 0x0 Director's commentary"}},
+        {"ffmpeg-audio-one.avi", true, {{1, "Only track"}}, "ISFT=Lavf59.27.100",
+         {"1@0 44100/2/16 tag 1 lang 0x0 Only track"}},
         {"ffmpeg-audio-eight.avi", false,
          {{1, "Track 1 at 300 Hz"}, {2, "Track 2 at 400 Hz"}, {3, "Track 3 at 500 Hz"}, {4, "Track 4 at 600 Hz"},
           {5, "Track 5 at 700 Hz"}, {6, "Track 6 at 800 Hz"}, {7, "Track 7 at 900 Hz"}, {8, "Track 8 at 1000 Hz"}},
-         "ISFT=Lavf59.27.100"},
-        {"gst-avimux-three.avi", true, {}, "none"},
+         "ISFT=Lavf59.27.100", eight},
+        {"gst-avimux-three.avi", true, {}, "none",
+         {"1@0 44100/2/16 tag 1 lang 0x0 ", "2@1 48000/1/16 tag 1 lang 0x0 ", "3@2 22050/2/16 tag 1 lang 0x0 "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -420,6 +466,7 @@ TEST(AviHeaderWalk, RealMuxersFiles)
         EXPECT_EQ(c.headersInTheFirst4096, inHead);
         EXPECT_EQ(c.names, Names(bytes));
         EXPECT_EQ(c.info, Info(bytes));
+        EXPECT_EQ(c.streams, Streams(bytes));
 
         // The muxers write language 0; the editor sets languages, and the walk
         // reads them back where the scan does, and also where it does not.
