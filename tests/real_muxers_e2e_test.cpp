@@ -255,5 +255,81 @@ TEST_F(RealMuxers, SaveLoopKeepsTheLanguagesOfAnFfmpegFile)
         Sleep(100);
 }
 
+// The settings file's question for a file the editor cannot tag.
+std::wstring KeepQuestion(const std::wstring& film, const std::wstring& settings)
+{
+    return L"The audio track languages or the default audio track of\r\n" + film +
+           L"\r\nhave been changed. Only AVI files can be tagged with them.\r\n\r\n"
+           L"Do you want to keep them in the settings file\r\n" +
+           settings + L" ?";
+}
+
+std::wstring SettingText(const std::wstring& settings, const wchar_t* key)
+{
+    wchar_t value[64] = L"";
+    GetPrivateProfileStringW(L"QXT", key, L"(missing)", value, 64, settings.c_str());
+    return value;
+}
+
+// A Matroska file, which the editor cannot tag: languages set through the
+// control interface, Yes to the question, and the next RenderFile reads them
+// from the settings file beside the film; the film itself is not touched.
+TEST_F(RealMuxers, LanguagesOfAMatroskaFileAreKeptInTheSettingsFile)
+{
+    std::vector<uint8_t> original;
+    ASSERT_TRUE(ReadFileBytes(RealMuxerFile(L"ffmpeg-audio-three-untagged.mkv"), &original))
+        << "tools/real-muxer-files.sh makes it";
+    ScratchFolder folder(L"qxreal");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring path = folder.PathOf(L"Film From ffmpeg.mkv");
+    const std::wstring settings = folder.PathOf(L"Film From ffmpeg.qxt");
+    ASSERT_TRUE(WriteFileBytes(path, original));
+
+    const std::vector<LCID> languages = {0x407, 0x40C, 0x410};
+    ASSERT_NO_FATAL_FAILURE(Render(path));
+    ASSERT_EQ(languages.size(), Tracks().size());
+    for (size_t i = 0; i < languages.size(); ++i)
+        ASSERT_HR(S_OK, control_->SetTrackLCID(static_cast<LONG>(i), languages[i]));
+    ASSERT_HR(S_OK, control_->SetDefaultTrack(3));
+    control_.Reset();
+
+    std::wstring question;
+    {
+        DialogAnswerer answerer(L"Question", [&](HWND box) {
+            question = MessageBoxWideText(box);
+            ClickButton(box, IDYES);
+        });
+        ASSERT_HR(S_OK, graph_.Builder()->RemoveFilter(switcher_.Get()));
+        EXPECT_TRUE(answerer.Finish()) << "no question";
+    }
+    graph_.Release();
+    switcher_.Reset();
+    EXPECT_EQ(Narrow(KeepQuestion(path, settings)), Narrow(question));
+
+    EXPECT_EQ(L"0x407", SettingText(settings, L"Audio_1"));
+    EXPECT_EQ(L"0x40c", SettingText(settings, L"Audio_2"));
+    EXPECT_EQ(L"0x410", SettingText(settings, L"Audio_3"));
+    EXPECT_EQ(L"3", SettingText(settings, L"Audio_def"));
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadFileBytes(path, &after));
+    EXPECT_TRUE(after == original) << "the film was changed";
+
+    ASSERT_NO_FATAL_FAILURE(Render(path));
+    std::vector<Track> tracks = Tracks();
+    ASSERT_EQ(languages.size(), tracks.size());
+    for (size_t i = 0; i < languages.size(); ++i) {
+        SCOPED_TRACE("track " + std::to_string(i + 1));
+        EXPECT_EQ(languages[i], tracks[i].lcid);
+        EXPECT_EQ(Widen(DisplayName(languages[i])), tracks[i].name);
+    }
+    LONG defaultTrack = 0;
+    EXPECT_HR(S_OK, control_->GetDefaultTrack(&defaultTrack));
+    EXPECT_EQ(3, defaultTrack);
+    Drop();
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.c_str());
+    for (int i = 0; i < 50 && !DeleteFileW(path.c_str()); ++i)
+        Sleep(100);
+}
+
 }  // namespace
 }  // namespace qxtest

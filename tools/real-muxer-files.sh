@@ -10,6 +10,9 @@
 #   ffmpeg-audio-one.avi    one audio stream (440 Hz 44100/2), titled
 #   ffmpeg-audio-eight.avi  eight audio streams (300 Hz + 100 Hz each, 8000/1), titled
 #   gst-avimux-three.avi    avimux: three audio streams as in the first file
+#   ffmpeg-audio-three-untagged.mkv
+#                           Matroska: three PCM audio tracks as in the first
+#                           file, no names, no languages
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [[ $# -ge 1 ]]; then
@@ -79,6 +82,13 @@ gst_three() {
     audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! m.
 }
 
+ffmpeg_three_mkv() {
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) \
+    -map 0 -map 1 -map 2 -c:a pcm_s16le -map_metadata -1 -f matroska "$tmp"
+}
+
 # Tests may ask for the files at the same time: one maker at a time.
 exec 9>"$out/.lock"
 flock 9
@@ -86,3 +96,4 @@ make ffmpeg-video-three.avi ffmpeg_three
 make ffmpeg-audio-one.avi ffmpeg_one
 make ffmpeg-audio-eight.avi ffmpeg_eight
 make gst-avimux-three.avi gst_three
+make ffmpeg-audio-three-untagged.mkv ffmpeg_three_mkv
