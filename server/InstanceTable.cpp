@@ -1,7 +1,7 @@
 #include "server/InstanceTable.h"
 #include "filter/SwitcherFilter.h"
 #include "platform/CritSec.h"
-#include "server/SameFile.h"
+#include "server/FileIdentity.h"
 
 namespace {
 ISwitcherControl* g_InstanceTable[MAX_INSTANCES] = {};

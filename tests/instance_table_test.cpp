@@ -219,6 +219,18 @@ TEST_F(InstanceTable, AFileIsFoundHoweverItIsSpelt)
             << "held " << Utf8(c.held) << ", asked " << Utf8(c.asked);
         Destroy(s);
     }
+
+    // A name relative to the current directory is that directory's file.
+    Switcher* s = Create(film);
+    ASSERT_TRUE(s);
+    wchar_t previous[MAX_PATH] = L"";
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+    ISwitcherControl* relative = find_(L"a film with a long name.avi");
+    ISwitcherControl* relativeOther = find_(L"A Film With A Long Name 2.avi");
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(s->control.Get(), relative);
+    EXPECT_EQ(nullptr, relativeOther);
 }
 
 TEST_F(InstanceTable, TheFilterPastTheLastEntryWorksUnlistedUntilAnEntryIsFree)

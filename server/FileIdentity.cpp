@@ -1,4 +1,4 @@
-#include "server/SameFile.h"
+#include "server/FileIdentity.h"
 #include <new>
 
 namespace {
