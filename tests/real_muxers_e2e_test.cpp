@@ -305,14 +305,15 @@ std::wstring SettingText(const std::wstring& settings, const wchar_t* key)
 
 // A Matroska file, which the editor cannot tag: languages set through the
 // control interface, Yes to the question, and the next RenderFile reads them
-// from the settings file beside the film; the film itself is not touched.
+// from the settings file beside the film, ahead of the names and languages
+// that ffmpeg wrote into it; the film itself is not touched.
 TEST_F(RealMuxers, LanguagesOfAMatroskaFileAreKeptInTheSettingsFile)
 {
     ScratchFolder folder(L"qxreal");
     ASSERT_TRUE(folder.Made());
     std::vector<uint8_t> original;
     const std::wstring path =
-        CopyOf(L"ffmpeg-audio-three-untagged.mkv", folder, L"Film From ffmpeg.mkv", &original);
+        CopyOf(L"ffmpeg-audio-three.mka", folder, L"Film From ffmpeg.mkv", &original);
     ASSERT_FALSE(path.empty()) << "tools/real-muxer-files.sh makes the file";
     const std::wstring settings = folder.PathOf(L"Film From ffmpeg.qxt");
 

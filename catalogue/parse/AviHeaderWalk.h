@@ -9,15 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "catalogue/parse/ByteSource.h"
 #include "catalogue/parse/StreamLanguages.h"
-
-struct AviByteSource {
-    // Exactly 'length' bytes at 'position' into 'buffer'; false when the read fails.
-    bool (*read)(void* context, uint64_t position, uint32_t length, uint8_t* buffer);
-    void* context;
-    // The file's length: no read reaches past it.
-    uint64_t length;
-};
 
 // Called for each audio stream header that has a "strn" name, in file order:
 // the text up to its first null, not empty, not decoded.
