@@ -6,24 +6,35 @@ namespace {
 
 const WCHAR kSection[] = L"QXT";
 
-// The settings path in a new array for delete[], or null without a media
-// path of at least three characters.
-WCHAR* SettingsPathOf(const WCHAR* mediaPath)
+// Where the file name's extension starts (its dot), or the path's end when the
+// name has none.
+size_t ExtensionStart(const WCHAR* path, size_t length)
 {
-    if (!mediaPath)
-        return nullptr;
-    size_t length = wcslen(mediaPath);
-    if (length < 3)
-        return nullptr;
-    WCHAR* path = new (std::nothrow) WCHAR[length + 1];
-    if (!path)
-        return nullptr;
-    wmemcpy(path, mediaPath, length - 3);
-    wmemcpy(path + length - 3, L"qxt", 4);
-    return path;
+    for (size_t i = length; i > 0; i--) {
+        WCHAR c = path[i - 1];
+        if (c == L'.')
+            return i - 1;
+        if (c == L'\\' || c == L'/' || c == L':')
+            break;
+    }
+    return length;
 }
 
 }  // namespace
+
+WCHAR* SettingsPathOf(const WCHAR* mediaPath)
+{
+    if (!mediaPath || !mediaPath[0])
+        return nullptr;
+    size_t stem = ExtensionStart(mediaPath, wcslen(mediaPath));
+    const WCHAR extension[] = L".qxt";
+    WCHAR* path = new (std::nothrow) WCHAR[stem + sizeof extension / sizeof extension[0]];
+    if (!path)
+        return nullptr;
+    wmemcpy(path, mediaPath, stem);
+    wcscpy(path + stem, extension);
+    return path;
+}
 
 bool ReadTrackSetting(const WCHAR* mediaPath, int number, WCHAR* name, int nameChars)
 {
@@ -59,4 +70,20 @@ LONG ReadDefaultTrackSetting(const WCHAR* mediaPath)
     LONG track = static_cast<INT>(GetPrivateProfileIntW(kSection, L"Audio_def", -1, path));
     delete[] path;
     return track;
+}
+
+bool WriteTrackLanguageSetting(const WCHAR* settingsPath, int number, LCID lcid)
+{
+    WCHAR key[32];
+    WCHAR value[16];
+    wsprintfW(key, L"Audio_%d", number);
+    wsprintfW(value, L"0x%x", static_cast<unsigned>(lcid));
+    return WritePrivateProfileStringW(kSection, key, value, settingsPath) != FALSE;
+}
+
+bool WriteDefaultTrackSetting(const WCHAR* settingsPath, LONG number)
+{
+    WCHAR value[16];
+    wsprintfW(value, L"%ld", static_cast<long>(number));
+    return WritePrivateProfileStringW(kSection, L"Audio_def", value, settingsPath) != FALSE;
 }

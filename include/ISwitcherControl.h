@@ -49,4 +49,6 @@ struct ISwitcherControl : public IUnknown {
 // The module's instance-table exports. The pointers they return are borrowed:
 // use them only while the filter is known to live, and AddRef to keep one.
 typedef ISwitcherControl** (WINAPI* PFN_GetInstanceList)();  // 1024 entries, null where free
+// The switcher playing a file, however the path is spelt (letter case, 8.3 short
+// form, slashes); null when none is.
 typedef ISwitcherControl* (WINAPI* PFN_GetInstance)(LPCWSTR sourceFileName);

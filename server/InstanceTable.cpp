@@ -1,6 +1,7 @@
 #include "server/InstanceTable.h"
 #include "filter/SwitcherFilter.h"
 #include "platform/CritSec.h"
+#include "server/FileIdentity.h"
 
 namespace {
 ISwitcherControl* g_InstanceTable[MAX_INSTANCES] = {};
@@ -11,16 +12,6 @@ CCritSec g_csInstanceTable;
 CCritSec& InstanceTableLock()
 {
     return g_csInstanceTable;
-}
-
-bool SamePath(LPCWSTR a, LPCWSTR b)
-{
-    // Code unit by code unit: paths are compared as the file source reported them.
-    while (*a && *a == *b) {
-        a++;
-        b++;
-    }
-    return *a == *b;
 }
 }  // namespace
 
@@ -53,6 +44,9 @@ ISwitcherControl* FindInstance(LPCWSTR sourcePath)
 {
     if (!sourcePath)
         return nullptr;
+    // Resolved once, before the lock: a player may spell the file otherwise
+    // than the file source holds it (Wine's MCI driver lower-cases it).
+    FileIdentity wanted(sourcePath);
     CAutoLock lock(&InstanceTableLock());
     for (ISwitcherControl* control : g_InstanceTable) {
         if (!control)
@@ -63,7 +57,7 @@ ISwitcherControl* FindInstance(LPCWSTR sourcePath)
         const CSwitcherFilter* filter = static_cast<const CSwitcherFilter*>(control);
         if (filter->m_szSourcePath[0] == '\0' || !filter->m_pwszSourcePath)
             continue;
-        if (SamePath(filter->m_pwszSourcePath, sourcePath))
+        if (wanted.SameAs(filter->m_pwszSourcePath))
             return control;
     }
     return nullptr;

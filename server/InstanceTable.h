@@ -10,5 +10,6 @@ void UnregisterInstance(int index);
 
 // Entry 0 of the table; callers read MAX_INSTANCES entries and skip null ones.
 ISwitcherControl** InstanceList();
-// The live filter, lowest entry first, whose source file is exactly this path; or null.
+// The live filter, lowest entry first, whose source is this file, however it
+// is spelt (see FileIdentity); or null.
 ISwitcherControl* FindInstance(LPCWSTR sourcePath);

@@ -275,6 +275,50 @@ TEST_F(TrackCatalogue, SettingsBesideAFilmInAFolderOutsideTheCodePage)
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.c_str());
 }
 
+// The settings file is the media file's name with "qxt" for its extension,
+// whatever the extension's length.
+struct SettingsNameCase {
+    const char* label;
+    const wchar_t* media;
+    const wchar_t* settings;
+};
+
+void PrintTo(const SettingsNameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const SettingsNameCase kSettingsNames[] = {
+    {"ThreeLetters", L"film.avi", L"film.qxt"}, {"FourLetters", L"film.webm", L"film.qxt"},
+    {"TwoLetters", L"film.ts", L"film.qxt"},    {"NoExtension", L"film", L"film.qxt"},
+    {"DotsInTheName", L"my.film.mkv", L"my.film.qxt"},
+};
+
+class SettingsName : public TrackCatalogue, public ::testing::WithParamInterface<SettingsNameCase> {};
+
+TEST_P(SettingsName, IsTheMediaNameWithItsExtensionReplaced)
+{
+    ScratchFolder folder(L"qxswitch-settings-name");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring film = folder.PathOf(GetParam().media);
+    const std::wstring settings = folder.PathOf(GetParam().settings);
+    ASSERT_TRUE(WriteFileBytes(film, {}));
+    const std::string text = "[QXT]\r\nAudio_1=0x407\r\n";
+    ASSERT_TRUE(WriteFileBytes(settings, std::vector<uint8_t>(text.begin(), text.end())));
+
+    ByteFileSourceOptions file;
+    file.fileName = film;
+    file.bytes = MovieBytes(false, 0, {0});
+    AddFileSource(file);
+    AddSwitcherAndQueryPins();
+    ConnectTracks(1);
+    EXPECT_EQ(0x407u, TrackLcid(0));
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Media, SettingsName, ::testing::ValuesIn(kSettingsNames),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 // ---- The default track ----
 
 struct DefaultCase {

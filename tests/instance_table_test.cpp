@@ -6,6 +6,7 @@
 #include "tests/kit/HResult.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/ScratchFolder.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
@@ -150,18 +151,86 @@ TEST_F(InstanceTable, TwoFiltersOfOneFileGiveTheLowerEntry)
     EXPECT_EQ(second->control.Get(), find_(file));
 }
 
-TEST_F(InstanceTable, OnlyTheExactPathOfADiscoveredSourceFindsAFilter)
+TEST_F(InstanceTable, OnlyTheFileOfADiscoveredSourceFindsAFilter)
 {
     Switcher* found = Create(L"C:\\Media\\Exact.avi");
     Switcher* searching = Create();  // in no graph: it has no source to find
     ASSERT_TRUE(found && searching);
     EXPECT_EQ(2u, Listed().size());
-    const wchar_t* misses[] = {L"c:\\media\\exact.avi", L"C:\\MEDIA\\EXACT.AVI", L"C:/Media/Exact.avi",
-                               L"C:\\Media\\Exact.av", L"C:\\Media\\Exact.avi ", L""};
+    // No such file: spelling and full form alone decide.
+    const wchar_t* hits[] = {L"C:\\Media\\Exact.avi", L"c:\\media\\exact.avi", L"C:\\MEDIA\\EXACT.AVI",
+                             L"C:/Media/Exact.avi", L"C:\\Media\\Other\\..\\Exact.avi"};
+    for (const wchar_t* hit : hits)
+        EXPECT_EQ(found->control.Get(), find_(hit)) << Utf8(hit);
+    const wchar_t* misses[] = {L"C:\\Media\\Exact.av", L"C:\\Media\\Exact.avix", L"C:\\Media\\Exact",
+                               L"D:\\Media\\Exact.avi", L"C:\\Exact.avi", L""};
     for (const wchar_t* miss : misses)
-        EXPECT_EQ(nullptr, find_(miss)) << std::string(miss, miss + wcslen(miss));
+        EXPECT_EQ(nullptr, find_(miss)) << Utf8(miss);
     EXPECT_EQ(nullptr, find_(nullptr));
-    EXPECT_EQ(found->control.Get(), find_(L"C:\\Media\\Exact.avi"));
+}
+
+// A file that is there, under the spellings a player may use for it: the
+// case its user typed, the lower case of Wine's MCI driver, the short 8.3 form.
+TEST_F(InstanceTable, AFileIsFoundHoweverItIsSpelt)
+{
+    ScratchFolder folder(L"QXSwitch instance lookup");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring film = folder.PathOf(L"A Film With A Long Name.avi");
+    const std::wstring neighbour = folder.PathOf(L"A Film With A Long Name.avi.bak");
+    const std::wstring twin = folder.PathOf(L"A Film With A Long Name 2.avi");
+    for (const std::wstring& path : {film, neighbour, twin})
+        ASSERT_TRUE(WriteFileBytes(path, {'R', 'I', 'F', 'F'})) << Utf8(path);
+
+    wchar_t shortForm[MAX_PATH] = {};
+    DWORD shortChars = GetShortPathNameW(film.c_str(), shortForm, MAX_PATH);
+    ASSERT_GT(shortChars, 0u);
+    ASSERT_LT(shortChars, static_cast<DWORD>(MAX_PATH));
+    // Wine makes short names up for long ones, as Windows' file systems store them.
+    ASSERT_NE(Utf8(film), Utf8(shortForm)) << "no short form to try";
+
+    std::wstring lower = film, upper = film, slashes = film;
+    CharLowerBuffW(&lower[0], static_cast<DWORD>(lower.size()));
+    CharUpperBuffW(&upper[0], static_cast<DWORD>(upper.size()));
+    for (wchar_t& c : slashes)
+        c = c == L'\\' ? L'/' : c;
+
+    // Each row: the path the file source holds, and the one a caller asks with.
+    struct Case {
+        std::wstring held, asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {film, film, true},
+        {lower, film, true},  // the MCI route
+        {film, upper, true},
+        {film, shortForm, true},
+        {shortForm, film, true},
+        {lower, shortForm, true},
+        {film, slashes, true},
+        {film, neighbour, false},
+        {neighbour, film, false},
+        {film, twin, false},
+        {shortForm, twin, false},
+    };
+    for (const Case& c : cases) {
+        Switcher* s = Create(c.held);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(c.found ? s->control.Get() : nullptr, find_(c.asked.c_str()))
+            << "held " << Utf8(c.held) << ", asked " << Utf8(c.asked);
+        Destroy(s);
+    }
+
+    // A name relative to the current directory is that directory's file.
+    Switcher* s = Create(film);
+    ASSERT_TRUE(s);
+    wchar_t previous[MAX_PATH] = L"";
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.Path().c_str()));
+    ISwitcherControl* relative = find_(L"a film with a long name.avi");
+    ISwitcherControl* relativeOther = find_(L"A Film With A Long Name 2.avi");
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(s->control.Get(), relative);
+    EXPECT_EQ(nullptr, relativeOther);
 }
 
 TEST_F(InstanceTable, TheFilterPastTheLastEntryWorksUnlistedUntilAnEntryIsFree)

@@ -131,6 +131,65 @@ protected:
         return tracks;
     }
 
+    // A real muxer's file copied under a new name into a folder; empty when
+    // the file is missing or cannot be copied.
+    static std::wstring CopyOf(const wchar_t* file, const ScratchFolder& folder, const wchar_t* name,
+                               std::vector<uint8_t>* bytes)
+    {
+        if (!ReadFileBytes(RealMuxerFile(file), bytes))
+            return {};
+        std::wstring path = folder.PathOf(name);
+        return WriteFileBytes(path, *bytes) ? path : std::wstring();
+    }
+
+    // The file rendered, its tracks given these languages and this default
+    // through the control interface.
+    void RenderAndSetLanguages(const std::wstring& path, const std::vector<LCID>& languages, LONG defaultTrack)
+    {
+        ASSERT_NO_FATAL_FAILURE(Render(path));
+        ASSERT_EQ(languages.size(), Tracks().size());
+        for (size_t i = 0; i < languages.size(); ++i)
+            ASSERT_HR(S_OK, control_->SetTrackLCID(static_cast<LONG>(i), languages[i]));
+        ASSERT_HR(S_OK, control_->SetDefaultTrack(defaultTrack));
+        control_.Reset();
+    }
+
+    // The switcher leaves its graph, its question answered Yes; the question's
+    // text, empty when none came. The graph goes.
+    std::wstring LeaveSayingYes()
+    {
+        std::wstring question;
+        {
+            DialogAnswerer answerer(L"Question", [&](HWND box) {
+                question = MessageBoxWideText(box);
+                ClickButton(box, IDYES);
+            });
+            EXPECT_HR(S_OK, graph_.Builder()->RemoveFilter(switcher_.Get()));
+            answerer.Finish();
+        }
+        graph_.Release();
+        switcher_.Reset();
+        return question;
+    }
+
+    // RenderFile again: every track has its language, shown by its display
+    // name, and the default is the one set.
+    void ExpectLanguagesOnRendering(const std::wstring& path, const std::vector<LCID>& languages, LONG defaultTrack)
+    {
+        ASSERT_NO_FATAL_FAILURE(Render(path));
+        std::vector<Track> tracks = Tracks();
+        ASSERT_EQ(languages.size(), tracks.size());
+        for (size_t i = 0; i < languages.size(); ++i) {
+            SCOPED_TRACE("track " + std::to_string(i + 1));
+            EXPECT_EQ(languages[i], tracks[i].lcid);
+            EXPECT_EQ(Widen(DisplayName(languages[i])), tracks[i].name);
+        }
+        LONG stored = 0;
+        EXPECT_HR(S_OK, control_->GetDefaultTrack(&stored));
+        EXPECT_EQ(defaultTrack, stored);
+        Drop();
+    }
+
     std::unique_ptr<CaseWatchdog> watchdog_;
     ScopedCom com_;
     TestGraph graph_;
@@ -205,31 +264,15 @@ TEST_F(RealMuxers, TitleAndAuthorThroughMediaContent)
 // RenderFile again: the tracks have the languages that were set.
 TEST_F(RealMuxers, SaveLoopKeepsTheLanguagesOfAnFfmpegFile)
 {
-    std::vector<uint8_t> original;
-    ASSERT_TRUE(ReadFileBytes(RealMuxerFile(L"ffmpeg-video-three.avi"), &original))
-        << "tools/real-muxer-files.sh makes it";
     ScratchFolder folder(L"qxreal");
     ASSERT_TRUE(folder.Made());
-    const std::wstring path = folder.PathOf(L"film from ffmpeg.avi");
-    ASSERT_TRUE(WriteFileBytes(path, original));
+    std::vector<uint8_t> original;
+    const std::wstring path = CopyOf(L"ffmpeg-video-three.avi", folder, L"film from ffmpeg.avi", &original);
+    ASSERT_FALSE(path.empty()) << "tools/real-muxer-files.sh makes the file";
 
     const std::vector<LCID> languages = {0x407, 0x40C, 0x410};
-    ASSERT_NO_FATAL_FAILURE(Render(path));
-    ASSERT_EQ(languages.size(), Tracks().size());
-    for (size_t i = 0; i < languages.size(); ++i)
-        ASSERT_HR(S_OK, control_->SetTrackLCID(static_cast<LONG>(i), languages[i]));
-    ASSERT_HR(S_OK, control_->SetDefaultTrack(2));
-    control_.Reset();
-
-    bool asked = false;
-    {
-        DialogAnswerer answerer(L"Question", [](HWND box) { ClickButton(box, IDYES); });
-        ASSERT_HR(S_OK, graph_.Builder()->RemoveFilter(switcher_.Get()));
-        asked = answerer.Finish();
-    }
-    EXPECT_TRUE(asked) << "no save question";
-    graph_.Release();
-    switcher_.Reset();
+    ASSERT_NO_FATAL_FAILURE(RenderAndSetLanguages(path, languages, 2));
+    EXPECT_FALSE(LeaveSayingYes().empty()) << "no save question";
 
     // The editor runs on its own; the file tells when it is done.
     const std::vector<uint16_t> expected = {0x407, 0x40C, 0x410};
@@ -238,19 +281,56 @@ TEST_F(RealMuxers, SaveLoopKeepsTheLanguagesOfAnFfmpegFile)
         Sleep(100);
     ASSERT_EQ(expected, words) << "the editor did not patch the file";
 
-    ASSERT_NO_FATAL_FAILURE(Render(path));
-    std::vector<Track> tracks = Tracks();
-    ASSERT_EQ(languages.size(), tracks.size());
-    for (size_t i = 0; i < languages.size(); ++i) {
-        SCOPED_TRACE("track " + std::to_string(i + 1));
-        EXPECT_EQ(languages[i], tracks[i].lcid);
-        EXPECT_EQ(Widen(DisplayName(languages[i])), tracks[i].name);
-    }
-    LONG defaultTrack = 0;
-    EXPECT_HR(S_OK, control_->GetDefaultTrack(&defaultTrack));
-    EXPECT_EQ(2, defaultTrack);
-    Drop();
+    ASSERT_NO_FATAL_FAILURE(ExpectLanguagesOnRendering(path, languages, 2));
     // Wine's helpers may hold the file a moment after the graph has gone.
+    for (int i = 0; i < 50 && !DeleteFileW(path.c_str()); ++i)
+        Sleep(100);
+}
+
+// The settings file's question for a file the editor cannot tag.
+std::wstring KeepQuestion(const std::wstring& film, const std::wstring& settings)
+{
+    return L"The audio track languages or the default audio track of\r\n" + film +
+           L"\r\nhave been changed. Only AVI files can be tagged with them.\r\n\r\n"
+           L"Do you want to keep them in the settings file\r\n" +
+           settings + L" ?";
+}
+
+std::wstring SettingText(const std::wstring& settings, const wchar_t* key)
+{
+    wchar_t value[64] = L"";
+    GetPrivateProfileStringW(L"QXT", key, L"(missing)", value, 64, settings.c_str());
+    return value;
+}
+
+// A Matroska file, which the editor cannot tag: languages set through the
+// control interface, Yes to the question, and the next RenderFile reads them
+// from the settings file beside the film, ahead of the names and languages
+// that ffmpeg wrote into it; the film itself is not touched.
+TEST_F(RealMuxers, LanguagesOfAMatroskaFileAreKeptInTheSettingsFile)
+{
+    ScratchFolder folder(L"qxreal");
+    ASSERT_TRUE(folder.Made());
+    std::vector<uint8_t> original;
+    const std::wstring path =
+        CopyOf(L"ffmpeg-audio-three.mka", folder, L"Film From ffmpeg.mkv", &original);
+    ASSERT_FALSE(path.empty()) << "tools/real-muxer-files.sh makes the file";
+    const std::wstring settings = folder.PathOf(L"Film From ffmpeg.qxt");
+
+    const std::vector<LCID> languages = {0x407, 0x40C, 0x410};
+    ASSERT_NO_FATAL_FAILURE(RenderAndSetLanguages(path, languages, 3));
+    EXPECT_EQ(Narrow(KeepQuestion(path, settings)), Narrow(LeaveSayingYes()));
+
+    EXPECT_EQ(L"0x407", SettingText(settings, L"Audio_1"));
+    EXPECT_EQ(L"0x40c", SettingText(settings, L"Audio_2"));
+    EXPECT_EQ(L"0x410", SettingText(settings, L"Audio_3"));
+    EXPECT_EQ(L"3", SettingText(settings, L"Audio_def"));
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadFileBytes(path, &after));
+    EXPECT_TRUE(after == original) << "the film was changed";
+
+    ASSERT_NO_FATAL_FAILURE(ExpectLanguagesOnRendering(path, languages, 3));
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, settings.c_str());
     for (int i = 0; i < 50 && !DeleteFileW(path.c_str()); ++i)
         Sleep(100);
 }

@@ -10,7 +10,10 @@
 // Wine's splitter offers its streams in an order of its own from run to run,
 // so an input is known by the format it connected with, never by its
 // position among the switcher's pins; the switcher's tracks follow the file.
+// Opened through Wine's MCI driver, the file reaches the switcher in lower
+// case, and is still found by the path the player wrote.
 // test-lock: registry
+#include "include/ISwitcherControl.h"
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/ComRef.h"
@@ -219,6 +222,30 @@ TEST_F(RenderedMovie, OneSwitcherTakesEveryTrackAndFeedsTheDirectSoundRenderer)
 
     ASSERT_HR(S_OK, graph_.Run());
     EXPECT_TRUE(Completes());
+}
+
+// Wine's MCI driver renders the file in a graph of its own and hands the file
+// source the path in lower case; a player that asks for the switcher of the
+// file it opened spells the path as it wrote it.
+TEST_F(RenderedMovie, AFileOpenedThroughMciFindsItsSwitcherAsThePlayerSpellsIt)
+{
+    HMODULE module = GetModuleHandleW(Module().Path().c_str());
+    ASSERT_TRUE(module);
+    auto find = reinterpret_cast<PFN_GetInstance>(reinterpret_cast<void*>(GetProcAddress(module, "GetInstance")));
+    ASSERT_TRUE(find);
+    std::wstring open = L"open \"" + movie_.Path() + L"\" type mpegvideo alias qxmovie";
+    wchar_t reply[128] = {};
+    MCIERROR error = mciSendStringW(open.c_str(), reply, 128, nullptr);
+    ASSERT_EQ(0u, error) << "the MCI driver did not open the file";
+    ISwitcherControl* control = find(movie_.Path().c_str());
+    LPCWSTR held = nullptr;
+    HRESULT hr = control ? control->GetSourceFileName(&held) : E_POINTER;
+    std::wstring heldPath = hr == S_OK && held ? held : L"";
+    EXPECT_EQ(0u, mciSendStringW(L"close qxmovie", nullptr, 0, nullptr));
+    ASSERT_NE(nullptr, control) << "no switcher found for " << Narrow(movie_.Path());
+    EXPECT_HR(S_OK, hr);
+    EXPECT_EQ(0, CompareStringOrdinal(heldPath.c_str(), -1, movie_.Path().c_str(), -1, TRUE) - CSTR_EQUAL)
+        << "the switcher holds " << Narrow(heldPath);
 }
 
 TEST_F(RenderedMovie, OnlyTheFirstTrackIsHeard)

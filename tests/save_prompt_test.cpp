@@ -344,6 +344,41 @@ TEST_F(SavePrompt, FilmInAFolderOutsideTheCodePageIsNamedAndSaved)
         Sleep(50);
 }
 
+// A file the editor cannot tag is known by its first bytes, not its name;
+// when its settings file cannot be written, a message box says so, nothing
+// starts and the film stays as it was.
+TEST_F(SavePrompt, ASettingsFileThatCannotBeWrittenIsReported)
+{
+    ScratchFolder folder(L"qxswitch-settings-save");
+    ASSERT_TRUE(folder.Made());
+    const std::wstring film = folder.PathOf(L"film.avi");  // a Matroska file under an AVI's name
+    const std::vector<uint8_t> matroska = {0x1A, 0x45, 0xDF, 0xA3, 0x9F, 0x42, 0x86, 0x81, 0x01, 0x42, 0xF7, 0x81};
+    ASSERT_TRUE(WriteFileBytes(film, matroska));
+    // A folder where the settings file would go: no file can be written there.
+    const std::wstring settings = folder.PathOf(L"film.qxt");
+    ASSERT_TRUE(CreateDirectoryW(settings.c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(Build(film, {0x407, 0x40C}));
+    ASSERT_NO_FATAL_FAILURE(PlaceEditor(ModuleFolder()));
+
+    std::wstring failure;
+    DialogAnswerer reported(L"Settings File", [&](HWND box) {
+        failure = MessageBoxWideText(box);
+        ClickButton(box, IDOK);
+    });
+    Answered answered = Leave(IDYES);
+    EXPECT_TRUE(reported.Finish()) << "the failure was not reported";
+    ASSERT_TRUE(answered.asked);
+    EXPECT_EQ(0u, answered.wideText.find(L"The audio track languages or the default audio track of\r\n" + film))
+        << Utf8(answered.wideText);
+    EXPECT_EQ(0u, failure.find(L"The settings file\r\n" + settings + L"\r\ncould not be written: ")) << Utf8(failure);
+    EXPECT_NE(std::wstring::npos, failure.find(L"The track languages were not kept.")) << Utf8(failure);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(ReadFileBytes(film, &after));
+    EXPECT_TRUE(after == matroska);
+    Sleep(500);  // room for an editor that should not start
+    EXPECT_FALSE(FileExists(Record())) << "the editor was started for a file it cannot tag";
+}
+
 // The player's current directory, say a downloaded film's folder, for the
 // life of the object.
 class CurrentDirectory {

@@ -1,6 +1,7 @@
 #include "filter/SwitcherFilter.h"
 #include "ui/EditorLaunch.h"
 #include "ui/EditorParameters.h"
+#include "ui/SettingsFileSave.h"
 #include <cwchar>
 #include <new>
 
@@ -30,11 +31,16 @@ STDMETHODIMP CSwitcherFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     // Only leaving a graph asks, and every time it leaves with changes: the
     // flag is never cleared.
-    if (!graph && m_bTracksChanged && UserWantsToSave(EditorSourcePath(this))) {
-        WCHAR* parameters = BuildEditorParameters(this);
-        if (parameters) {
-            StartTagEditor(parameters);
-            delete[] parameters;
+    if (!graph && m_bTracksChanged) {
+        const WCHAR* path = EditorSourcePath(this);
+        if (!EditorCanWrite(path)) {
+            OfferToKeepInSettingsFile(this, path);
+        } else if (UserWantsToSave(path)) {
+            WCHAR* parameters = BuildEditorParameters(this);
+            if (parameters) {
+                StartTagEditor(parameters);
+                delete[] parameters;
+            }
         }
     }
     return CBaseFilter::JoinFilterGraph(graph, name);

@@ -1,81 +1,21 @@
 #include "AviHeaderWalk.h"
+#include "catalogue/parse/AviStreamHeader.h"
+#include "catalogue/parse/RiffChunk.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
 
-const uint32_t kChunkHeaderBytes = 8;  // four-character code and 32-bit size
-const uint32_t kListTypeBytes = 4;
-// Inside a "strh" chunk's data: fccType at 0, wLanguage at 14.
-const uint32_t kLanguageOffset = 14;
-const uint32_t kStreamHeaderMinBytes = 16;
-
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool Is(const uint8_t* code, const char* fourCC) { return std::memcmp(code, fourCC, 4) == 0; }
-
-struct SpanChunk {
-    const uint8_t* id;
-    const uint8_t* data;
-    uint32_t size;
-    bool IsList(const char* type) const { return Is(id, "LIST") && size >= kListTypeBytes && Is(data, type); }
-};
-
-// The chunks lying one after another in a span of memory. Next gives false at
-// the end, and also when a chunk header or size runs past the span, which
-// Broken then tells.
-class SpanChunks {
-public:
-    SpanChunks(const uint8_t* begin, size_t size) : m_begin(begin), m_size(size) {}
-    explicit SpanChunks(const SpanChunk& list)
-        : m_begin(list.data + kListTypeBytes), m_size(list.size - kListTypeBytes)
-    {
-    }
-
-    bool Next(SpanChunk* chunk)
-    {
-        if (m_broken || m_pos >= m_size)
-            return false;
-        if (m_size - m_pos < kChunkHeaderBytes)
-            return Break();
-        const uint8_t* header = m_begin + m_pos;
-        uint32_t size = ReadLe32(header + 4);
-        if (size > m_size - m_pos - kChunkHeaderBytes)
-            return Break();
-        if (Is(header, "LIST") && size < kListTypeBytes)
-            return Break();
-        chunk->id = header;
-        chunk->data = header + kChunkHeaderBytes;
-        chunk->size = size;
-        // Chunks start on even offsets; a writer may leave out the pad byte of
-        // a list's last chunk.
-        size_t next = m_pos + kChunkHeaderBytes + size + (size & 1u);
-        m_pos = next > m_size ? m_size : next;
-        return true;
-    }
-    bool Broken() const { return m_broken; }
-
-private:
-    bool Break()
-    {
-        m_broken = true;
-        return false;
-    }
-
-    const uint8_t* m_begin;
-    size_t m_size;
-    size_t m_pos = 0;
-    bool m_broken = false;
-};
+using riff::Is;
+using riff::kChunkHeaderBytes;
+using riff::kListTypeBytes;
+using riff::SpanChunk;
+using riff::SpanChunks;
 
 // The first "strh", "strf" and "strn" of one LIST "strl".
 struct StreamList {
-    const uint8_t* header = nullptr;  // the strh data, at least kStreamHeaderMinBytes
+    const uint8_t* header = nullptr;  // the strh data, at least strh::kMinBytes
     const uint8_t* name = nullptr;
     size_t nameLength = 0;
     const uint8_t* format = nullptr;
@@ -89,7 +29,7 @@ bool ReadStreamList(const SpanChunk& list, StreamList* stream)
     SpanChunk chunk;
     while (chunks.Next(&chunk)) {
         if (Is(chunk.id, "strh") && !stream->header) {
-            if (chunk.size < kStreamHeaderMinBytes)
+            if (chunk.size < strh::kMinBytes)
                 return false;
             stream->header = chunk.data;
         } else if (Is(chunk.id, "strf") && !stream->format) {
@@ -102,15 +42,6 @@ bool ReadStreamList(const SpanChunk& list, StreamList* stream)
         }
     }
     return !chunks.Broken() && stream->header;
-}
-
-StreamKind KindOf(const uint8_t* header)
-{
-    if (Is(header, "vids"))
-        return StreamKind::Video;
-    if (Is(header, "auds"))
-        return StreamKind::Audio;
-    return StreamKind::Other;
 }
 
 // Calls visit(list) for every LIST "strl" of the header list, in order, until
@@ -169,40 +100,43 @@ bool AviHeaderWalk::Read(const AviByteSource& source)
     Reset();
     if (!source.read)
         return false;
-    uint8_t riff[kChunkHeaderBytes + kListTypeBytes];
-    if (!ReadExactly(source, 0, sizeof riff, riff) || !Is(riff, "RIFF") || !Is(riff + 8, "AVI "))
+    uint8_t form[riff::kFormHeaderBytes];
+    if (!ReadExactly(source, 0, sizeof form, form) || !riff::IsAviForm(form, sizeof form))
         return false;
     // A file cut short is walked as far as it goes.
-    uint64_t end = kChunkHeaderBytes + static_cast<uint64_t>(ReadLe32(riff + 4));
+    uint64_t end = kChunkHeaderBytes + static_cast<uint64_t>(riff::ReadLe32(form + 4));
     if (end > source.length)
         end = source.length;
 
+    auto read = [&source](uint64_t at, uint32_t length, uint8_t* buffer) {
+        return ReadExactly(source, at, length, buffer);
+    };
     bool found = false;
-    uint64_t position = sizeof riff;
-    for (int chunks = 0; chunks < kMaxTopLevelChunks && position < end && end - position >= kChunkHeaderBytes;
-         ++chunks) {
-        uint8_t header[kChunkHeaderBytes + kListTypeBytes] = {};
-        uint32_t headerBytes = end - position >= sizeof header ? sizeof header : kChunkHeaderBytes;
-        if (!ReadExactly(source, position, headerBytes, header))
+    uint64_t position = sizeof form;
+    for (int chunks = 0; chunks < kMaxTopLevelChunks; ++chunks) {
+        riff::FileChunk chunk;
+        riff::ChunkError error = riff::ReadChunkAt(read, position, end, &chunk);
+        // A chunk past the end is looked at, as the last one; a LIST too short
+        // for its type is passed over as a plain chunk.
+        if (error != riff::ChunkError::None && error != riff::ChunkError::PastEnd &&
+            error != riff::ChunkError::ListTooShort)
             break;
-        uint32_t size = ReadLe32(header + 4);
-        uint64_t dataEnd = position + kChunkHeaderBytes + size;
-        bool isList = Is(header, "LIST") && size >= kListTypeBytes && headerBytes == sizeof header;
-        uint64_t listData = position + sizeof header;
-        uint32_t listBytes = isList ? size - kListTypeBytes : 0;
-        if (isList && Is(header + 8, "hdrl") && !found) {
-            if (dataEnd > end || !ReadHeaderList(source, listData, listBytes)) {
+        bool fits = error != riff::ChunkError::PastEnd;
+        uint64_t listData = chunk.data + kListTypeBytes;
+        uint32_t listBytes = chunk.isList ? chunk.size - kListTypeBytes : 0;
+        if (chunk.isList && Is(chunk.listType, "hdrl") && !found) {
+            if (!fits || !ReadHeaderList(source, listData, listBytes)) {
                 Reset();
                 return false;
             }
             found = true;
-        } else if (isList && Is(header + 8, "INFO") && m_infoPosition == 0 && dataEnd <= end &&
+        } else if (chunk.isList && Is(chunk.listType, "INFO") && m_infoPosition == 0 && fits &&
                    listBytes <= kMaxInfoListBytes) {
             m_infoPosition = listData;
             m_infoBytes = listBytes;
         }
         // Nothing is found beyond a chunk that runs past the end.
-        uint64_t next = dataEnd + (size & 1u);
+        uint64_t next = chunk.Next();
         if (next >= end)
             break;
         position = next;
@@ -240,8 +174,7 @@ int32_t AviHeaderWalk::ReportLanguages(AudioLanguageFound onAudio, void* context
     auto forEach = [this](auto visit) {
         ForEachStreamList(m_list, m_listBytes, [&](const StreamList& stream) {
             const uint8_t* header = stream.header;
-            return visit(KindOf(header),
-                         static_cast<uint16_t>(header[kLanguageOffset] | header[kLanguageOffset + 1] << 8));
+            return visit(strh::KindOf(header), strh::LanguageOf(header));
         });
     };
     return m_list ? ReportStreamLanguages(forEach, onAudio, context) : 0;
@@ -253,7 +186,7 @@ void AviHeaderWalk::ReportAudioNames(AudioNameFound onName, void* context) const
         return;
     int32_t ordinal = 0;
     ForEachStreamList(m_list, m_listBytes, [&](const StreamList& stream) {
-        if (KindOf(stream.header) != StreamKind::Audio)
+        if (strh::KindOf(stream.header) != StreamKind::Audio)
             return true;
         ++ordinal;
         if (stream.name && stream.nameLength > 0)

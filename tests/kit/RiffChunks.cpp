@@ -1,4 +1,6 @@
 #include "tests/kit/RiffChunks.h"
+#include "catalogue/parse/AviStreamHeader.h"
+#include "catalogue/parse/RiffChunk.h"
 
 #include <cstring>
 
@@ -6,36 +8,47 @@ namespace qxtest {
 
 namespace {
 
-const size_t kHeaderBytes = 8;
-// Inside a "strh" chunk's data: the stream type at 0, the language at 14.
-const size_t kStreamTypeOffset = 0;
-const size_t kLanguageOffset = 14;
+// Bytes held in memory, as the chunk layer reads a file.
+struct VectorReader {
+    const std::vector<uint8_t>& bytes;
+    bool operator()(uint64_t offset, uint32_t length, uint8_t* buffer) const
+    {
+        if (offset > bytes.size() || length > bytes.size() - offset)
+            return false;
+        std::memcpy(buffer, bytes.data() + offset, length);
+        return true;
+    }
+};
 
-bool IsListId(const std::string& id) { return id == "RIFF" || id == "LIST"; }
-
+// A LIST too short for its type is kept as a plain chunk; the walk stops at
+// a chunk that does not fit.
 void WalkLevel(const std::vector<uint8_t>& bytes, size_t begin, size_t end, int depth,
                std::vector<RiffChunk>* chunks, bool* broken)
 {
-    size_t pos = begin;
-    while (!*broken && pos + kHeaderBytes <= end) {
-        RiffChunk chunk;
-        chunk.offset = pos;
-        chunk.id.assign(reinterpret_cast<const char*>(&bytes[pos]), 4);
-        chunk.size = ReadLe32(bytes, pos + 4);
-        size_t data = pos + kHeaderBytes;
-        if (chunk.size > end - data) {
-            *broken = true;
+    VectorReader read{bytes};
+    uint64_t pos = begin;
+    while (!*broken) {
+        riff::FileChunk header;
+        riff::ChunkError error = riff::ReadChunkAt(read, pos, end, &header);
+        if (error != riff::ChunkError::None && error != riff::ChunkError::ListTooShort) {
+            *broken = error != riff::ChunkError::End && error != riff::ChunkError::Truncated;
             return;
         }
-        chunk.end = data + chunk.size;
+        RiffChunk chunk;
+        chunk.offset = static_cast<size_t>(pos);
+        chunk.id.assign(reinterpret_cast<const char*>(header.id), 4);
+        chunk.size = header.size;
+        chunk.end = static_cast<size_t>(header.dataEnd);
         chunk.depth = depth;
-        bool isList = IsListId(chunk.id) && chunk.size >= 4;
+        // The file's own RIFF chunk holds a form type as a LIST holds its list type.
+        bool isList = header.isList || (chunk.id == "RIFF" && chunk.size >= riff::kListTypeBytes);
         if (isList)
-            chunk.listType.assign(reinterpret_cast<const char*>(&bytes[data]), 4);
+            chunk.listType.assign(reinterpret_cast<const char*>(&bytes[header.data]), 4);
         chunks->push_back(chunk);
         if (isList)
-            WalkLevel(bytes, data + 4, chunk.end, depth + 1, chunks, broken);
-        pos = chunk.end + (chunk.size & 1u);
+            WalkLevel(bytes, static_cast<size_t>(header.data) + riff::kListTypeBytes, chunk.end, depth + 1, chunks,
+                      broken);
+        pos = header.Next();
     }
 }
 
@@ -45,20 +58,23 @@ uint32_t ReadLe32(const std::vector<uint8_t>& bytes, size_t offset)
 {
     if (offset + 4 > bytes.size())
         return 0;
-    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+    return riff::ReadLe32(&bytes[offset]);
 }
 
 void WriteLe32(std::vector<uint8_t>* bytes, size_t offset, uint32_t value)
 {
+    uint8_t le[4];
+    riff::WriteLe32(le, value);
     for (size_t i = 0; i < 4 && offset + i < bytes->size(); ++i)
-        (*bytes)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        (*bytes)[offset + i] = le[i];
 }
 
 void WriteLe16(std::vector<uint8_t>* bytes, size_t offset, uint16_t value)
 {
+    uint8_t le[2];
+    riff::WriteLe16(le, value);
     for (size_t i = 0; i < 2 && offset + i < bytes->size(); ++i)
-        (*bytes)[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        (*bytes)[offset + i] = le[i];
 }
 
 std::vector<RiffChunk> WalkRiff(const std::vector<uint8_t>& bytes)
@@ -73,11 +89,11 @@ std::vector<size_t> LanguageWordOffsets(const std::vector<uint8_t>& bytes, const
 {
     std::vector<size_t> offsets;
     for (const RiffChunk& chunk : WalkRiff(bytes)) {
-        size_t data = chunk.offset + kHeaderBytes;
-        if (chunk.id != "strh" || chunk.size < kLanguageOffset + 2)
+        size_t data = chunk.offset + riff::kChunkHeaderBytes;
+        if (chunk.id != "strh" || chunk.size < strh::kMinBytes)
             continue;
-        if (std::memcmp(&bytes[data + kStreamTypeOffset], streamType, 4) == 0)
-            offsets.push_back(data + kLanguageOffset);
+        if (riff::Is(&bytes[data + strh::kStreamTypeOffset], streamType))
+            offsets.push_back(data + strh::kLanguageOffset);
     }
     return offsets;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The chunk tree of a well-formed RIFF file, walked here on its own so that
-// tests know where every chunk and every stream header's language word lies
-// without asking the code under test.
+// The chunk tree of a well-formed RIFF file, so that tests know where every
+// chunk and every stream header's language word lies: the whole tree at once,
+// where the module and the editor read only the headers they need, through
+// the chunk layer they share (catalogue/parse/RiffChunk.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,4 +1,5 @@
 #include "RiffWriter.h"
+#include "catalogue/parse/RiffChunk.h"
 
 namespace avi {
 
@@ -6,14 +7,16 @@ void RiffWriter::U8(uint8_t v) { m_bytes.push_back(v); }
 
 void RiffWriter::U16(uint16_t v)
 {
-    U8(static_cast<uint8_t>(v & 0xFF));
-    U8(static_cast<uint8_t>(v >> 8));
+    uint8_t le[2];
+    riff::WriteLe16(le, v);
+    Bytes(le, sizeof le);
 }
 
 void RiffWriter::U32(uint32_t v)
 {
-    U16(static_cast<uint16_t>(v & 0xFFFF));
-    U16(static_cast<uint16_t>(v >> 16));
+    uint8_t le[4];
+    riff::WriteLe32(le, v);
+    Bytes(le, sizeof le);
 }
 
 void RiffWriter::FourCC(const char* code)
@@ -31,8 +34,8 @@ void RiffWriter::Zeros(size_t count) { m_bytes.insert(m_bytes.end(), count, 0); 
 size_t RiffWriter::BeginChunk(const char* code)
 {
     size_t start = m_bytes.size();
-    FourCC(code);
-    U32(0);
+    m_bytes.resize(start + riff::kChunkHeaderBytes);
+    riff::WriteChunkHeader(&m_bytes[start], code, 0);
     return start;
 }
 
@@ -45,9 +48,8 @@ size_t RiffWriter::BeginList(const char* listCode, const char* listType)
 
 void RiffWriter::EndChunk(size_t start)
 {
-    uint32_t size = static_cast<uint32_t>(m_bytes.size() - start - 8);
-    for (int i = 0; i < 4; ++i)
-        m_bytes[start + 4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    uint32_t size = static_cast<uint32_t>(m_bytes.size() - start - riff::kChunkHeaderBytes);
+    riff::WriteLe32(&m_bytes[start + 4], size);
     if (size & 1) U8(0);
 }
 

@@ -1,4 +1,6 @@
 #include "AviLanguagePatch.h"
+#include "catalogue/parse/AviStreamHeader.h"
+#include "catalogue/parse/RiffChunk.h"
 
 #include <cstring>
 
@@ -6,105 +8,80 @@ namespace avilng {
 
 namespace {
 
-const size_t kChunkHeaderBytes = 8;   // four-character code and 32-bit size
-const size_t kListTypeBytes = 4;
-// Offsets inside a "strh" chunk's data: fccType at 0, wLanguage at 14.
-const uint64_t kLanguageOffset = 14;
-const uint32_t kStreamHeaderMinBytes = 16;
+using riff::Is;
+using riff::kChunkHeaderBytes;
+using riff::kListTypeBytes;
 
-uint32_t ReadLe32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool Is(const uint8_t* code, const char* fourCC) { return std::memcmp(code, fourCC, 4) == 0; }
-
-struct Chunk {
-    uint8_t id[4] = {};
-    uint8_t listType[4] = {};   // for "LIST" chunks only
-    uint64_t data = 0;          // first byte after the chunk header
-    uint64_t dataEnd = 0;       // one past the last data byte
-    bool isList = false;
+// The editor's file as the chunk layer reads it.
+struct FileReader {
+    ByteFile& file;
+    bool operator()(uint64_t offset, uint32_t bytes, uint8_t* buffer) const { return file.ReadAt(offset, buffer, bytes); }
 };
+
+LayoutError LayoutErrorOf(riff::ChunkError error)
+{
+    switch (error) {
+    case riff::ChunkError::None:
+    case riff::ChunkError::End:
+        return LayoutError::None;
+    case riff::ChunkError::Truncated:
+        return LayoutError::TruncatedChunk;
+    case riff::ChunkError::ReadFailed:
+        return LayoutError::ReadFailed;
+    case riff::ChunkError::PastEnd:
+        return LayoutError::ChunkPastEnd;
+    case riff::ChunkError::ListTooShort:
+        return LayoutError::ListTooShort;
+    }
+    return LayoutError::ReadFailed;
+}
 
 // The chunks that lie one after the other between two offsets of the file.
 // Every size is checked against the end of the enclosing list before anything
 // inside it is read.
 class ChunkWalker {
 public:
-    ChunkWalker(ByteFile& file, uint64_t begin, uint64_t end) : m_file(file), m_pos(begin), m_end(end) {}
+    ChunkWalker(ByteFile& file, uint64_t begin, uint64_t end) : m_reader{file}, m_chunks(m_reader, begin, end) {}
 
     // False at the end of the list or on an error, which *error then names.
-    bool Next(Chunk* chunk, LayoutError* error)
+    bool Next(riff::FileChunk* chunk, LayoutError* error)
     {
-        *error = LayoutError::None;
-        if (m_pos >= m_end)
-            return false;
-        if (m_end - m_pos < kChunkHeaderBytes)
-            return Fail(error, LayoutError::TruncatedChunk);
-        uint8_t header[kChunkHeaderBytes + kListTypeBytes];
-        if (!m_file.ReadAt(m_pos, header, kChunkHeaderBytes))
-            return Fail(error, LayoutError::ReadFailed);
-        uint32_t size = ReadLe32(header + 4);
-        uint64_t data = m_pos + kChunkHeaderBytes;
-        if (size > m_end - data)
-            return Fail(error, LayoutError::ChunkPastEnd);
-
-        std::memcpy(chunk->id, header, 4);
-        chunk->data = data;
-        chunk->dataEnd = data + size;
-        chunk->isList = Is(header, "LIST");
-        if (chunk->isList) {
-            if (size < kListTypeBytes)
-                return Fail(error, LayoutError::ListTooShort);
-            if (!m_file.ReadAt(data, chunk->listType, kListTypeBytes))
-                return Fail(error, LayoutError::ReadFailed);
-        }
-        // Chunks start on even offsets; a writer may leave out the pad byte
-        // of the last chunk of a list.
-        uint64_t next = chunk->dataEnd + (size & 1u);
-        m_pos = next > m_end ? m_end : next;
-        return true;
+        riff::ChunkError why;
+        bool more = m_chunks.Next(chunk, &why);
+        *error = LayoutErrorOf(why);
+        return more;
     }
 
 private:
-    bool Fail(LayoutError* error, LayoutError what)
-    {
-        *error = what;
-        m_pos = m_end;
-        return false;
-    }
-
-    ByteFile& m_file;
-    uint64_t m_pos;
-    uint64_t m_end;
+    FileReader m_reader;
+    riff::FileChunks<FileReader> m_chunks;
 };
 
 // The first "strh" of one LIST "strl"; the rest of the list is walked too, so
 // that a broken list is refused before anything is written.
-LayoutError ReadStreamList(ByteFile& file, const Chunk& list, AviHeaderLayout* layout)
+LayoutError ReadStreamList(ByteFile& file, const riff::FileChunk& list, AviHeaderLayout* layout)
 {
     ChunkWalker walker(file, list.data + kListTypeBytes, list.dataEnd);
-    Chunk chunk;
+    riff::FileChunk chunk;
     LayoutError error;
     bool headerSeen = false;
     while (walker.Next(&chunk, &error)) {
         if (headerSeen || chunk.isList || !Is(chunk.id, "strh"))
             continue;
         headerSeen = true;
-        if (chunk.dataEnd - chunk.data < kStreamHeaderMinBytes)
+        if (chunk.size < strh::kMinBytes)
             return LayoutError::StreamHeaderTooShort;
-        uint8_t header[kStreamHeaderMinBytes];
+        uint8_t header[strh::kMinBytes];
         if (!file.ReadAt(chunk.data, header, sizeof header))
             return LayoutError::ReadFailed;
         LanguageWord word;
-        word.offset = chunk.data + kLanguageOffset;
-        word.value = static_cast<uint16_t>(header[kLanguageOffset] | header[kLanguageOffset + 1] << 8);
+        word.offset = chunk.data + strh::kLanguageOffset;
+        word.value = strh::LanguageOf(header);
         ++layout->streams;
-        if (Is(header, "auds")) {
+        StreamKind kind = strh::KindOf(header);
+        if (kind == StreamKind::Audio) {
             layout->audio.push_back(word);
-        } else if (Is(header, "vids") && !layout->hasVideo) {
+        } else if (kind == StreamKind::Video && !layout->hasVideo) {
             layout->hasVideo = true;
             layout->video = word;
         }
@@ -114,10 +91,10 @@ LayoutError ReadStreamList(ByteFile& file, const Chunk& list, AviHeaderLayout* l
     return headerSeen ? LayoutError::None : LayoutError::StreamListWithoutHeader;
 }
 
-LayoutError ReadHeaderList(ByteFile& file, const Chunk& hdrl, AviHeaderLayout* layout)
+LayoutError ReadHeaderList(ByteFile& file, const riff::FileChunk& hdrl, AviHeaderLayout* layout)
 {
     ChunkWalker walker(file, hdrl.data + kListTypeBytes, hdrl.dataEnd);
-    Chunk chunk;
+    riff::FileChunk chunk;
     LayoutError error;
     while (walker.Next(&chunk, &error)) {
         if (chunk.isList && Is(chunk.listType, "strl")) {
@@ -137,7 +114,8 @@ struct WordChange {
 
 bool WriteWord(ByteFile& file, uint64_t offset, uint16_t value)
 {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    riff::WriteLe16(bytes, value);
     return file.WriteAt(offset, bytes, sizeof bytes);
 }
 
@@ -149,24 +127,24 @@ LayoutError ReadAviHeaderLayout(ByteFile& file, AviHeaderLayout* layout)
     uint64_t fileSize = 0;
     if (!file.Size(&fileSize))
         return LayoutError::ReadFailed;
-    uint8_t riff[kChunkHeaderBytes + kListTypeBytes];
-    if (fileSize < sizeof riff)
+    uint8_t form[riff::kFormHeaderBytes];
+    if (fileSize < sizeof form)
         return LayoutError::NotRiff;
-    if (!file.ReadAt(0, riff, sizeof riff))
+    if (!file.ReadAt(0, form, sizeof form))
         return LayoutError::ReadFailed;
-    if (!Is(riff, "RIFF"))
+    if (!Is(form, "RIFF"))
         return LayoutError::NotRiff;
-    if (!Is(riff + 8, "AVI "))
+    if (!riff::IsAviForm(form, sizeof form))
         return LayoutError::NotAvi;
-    uint64_t riffEnd = kChunkHeaderBytes + static_cast<uint64_t>(ReadLe32(riff + 4));
-    if (riffEnd < sizeof riff)
+    uint64_t riffEnd = kChunkHeaderBytes + static_cast<uint64_t>(riff::ReadLe32(form + 4));
+    if (riffEnd < sizeof form)
         return LayoutError::ListTooShort;
     if (riffEnd > fileSize)
         return LayoutError::RiffPastEnd;
 
     // The header list comes before the movie data; nothing past it is read.
-    ChunkWalker walker(file, sizeof riff, riffEnd);
-    Chunk chunk;
+    ChunkWalker walker(file, sizeof form, riffEnd);
+    riff::FileChunk chunk;
     LayoutError error;
     while (walker.Next(&chunk, &error)) {
         if (!chunk.isList)
