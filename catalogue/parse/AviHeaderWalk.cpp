@@ -63,16 +63,14 @@ void ForEachStreamList(const uint8_t* list, uint32_t bytes, Visit visit)
 // WAVEFORMATEX: wFormatTag, nChannels, nSamplesPerSec, ..., wBitsPerSample at 14.
 const uint32_t kWaveFormatMinBytes = 16;
 
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 void ReadWaveFormat(const uint8_t* format, uint32_t bytes, AudioStreamFacts* facts)
 {
     if (!format || bytes < kWaveFormatMinBytes)
         return;
-    facts->formatTag = ReadLe16(format);
-    facts->channels = ReadLe16(format + 2);
-    facts->sampleRate = ReadLe32(format + 4);
-    facts->bitsPerSample = ReadLe16(format + 14);
+    facts->formatTag = riff::ReadLe16(format);
+    facts->channels = riff::ReadLe16(format + 2);
+    facts->sampleRate = riff::ReadLe32(format + 4);
+    facts->bitsPerSample = riff::ReadLe16(format + 14);
 }
 
 bool ReadExactly(const AviByteSource& source, uint64_t position, uint32_t length, uint8_t* buffer)
@@ -203,15 +201,14 @@ void AviHeaderWalk::ReportAudioStreams(AudioStreamFound onStream, void* context)
     int32_t streamIndex = 0;
     ForEachStreamList(m_list, m_listBytes, [&](const StreamList& stream) {
         ++streamIndex;
-        if (KindOf(stream.header) != StreamKind::Audio)
+        if (strh::KindOf(stream.header) != StreamKind::Audio)
             return true;
         AudioStreamFacts facts;
         facts.ordinal = ++ordinal;
         facts.streamNumber = static_cast<uint64_t>(streamIndex - 1);
         facts.name = stream.name;
         facts.nameLength = stream.name ? stream.nameLength : 0;
-        facts.languageWord =
-            static_cast<uint16_t>(stream.header[kLanguageOffset] | stream.header[kLanguageOffset + 1] << 8);
+        facts.languageWord = strh::LanguageOf(stream.header);
         ReadWaveFormat(stream.format, stream.formatBytes, &facts);
         onStream(context, facts);
         return true;
