@@ -9,13 +9,22 @@
 // are the controls.
 //
 // Wine's splitter has a Stop hang of its own (tests/kit/PlatformHang.h),
-// which quick cycles like these meet now and then with or without the
-// switcher. So each round of cycles runs in a child process of this program:
-// a round that hangs with a thread in the switcher, or anywhere but in Wine's
-// splitter, fails the case; one that hangs in Wine's splitter counts as the
-// platform's only when the control, run again, hangs the same way.
+// which quick cycles like these meet with or without the switcher, in one
+// process in three or four on a busy machine (tools/hang-rates.sh measures
+// it; README.md has the table). So each round of cycles runs in a child
+// process of this program, the rounds of every case a few at once and
+// shuffled together, so that the controls' rounds run under the same load as
+// the switcher's. The verdict is about the switcher:
+// - a round that hangs with a thread in the switcher, with a stream thread
+//   waiting for an allocator's buffer, or anywhere but in Wine's splitter,
+//   fails its case, and so does a round that fails or gives no report;
+// - a round that hangs in Wine's splitter with no thread in the switcher is
+//   the platform's and only counted, unless the rounds with the switcher
+//   hang that way so much more often than the controls that chance cannot
+//   explain it (a switcher that makes the splitter's Stop hang).
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/HResult.h"
+#include "tests/kit/HangRates.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/OrderedSwitcherGraph.h"
 #include "tests/kit/PlatformHang.h"
@@ -24,9 +33,11 @@
 #include "Unknown.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace qxtest {
 namespace {
@@ -34,13 +45,23 @@ namespace {
 // Long enough that no cycle reaches the end of the file.
 const double kMovieSeconds = 4.0;
 const int kCyclesPerGraph = 8;
-// Before the allocators were kept apart, one round in three or four hung in
-// this graph (one in ten with a thread waiting in the allocator; Wine's own
-// hang took the rest); rounds of a case run one after the other.
-const int kRoundsPerCase = 4;
-// A round takes a fraction of a second; only a hang takes this long.
+// RenderFile's order is the one a player builds and the one in which the
+// old shared allocator left a stream thread waiting for a buffer, in 2 of 20
+// rounds on an idle machine and in most of them under load (and often in the
+// output-first order too). The controls' rounds together are enough to show
+// a switcher that makes Wine's splitter hang in its Stop far more often.
+const int kRoundsRenderFileOrder = 12;
+const int kRoundsOtherOrders = 4;
+const int kRoundsControls = 6;
+const int kRoundsAtOnce = 6;
+// No round starts after this, so that the program ends within ctest's time
+// on a machine so busy that a round takes tens of seconds; the verdict is
+// then on fewer rounds.
+const DWORD kRoundsBudgetMs = 150000;
+// A round takes a fraction of a second; only a hang takes this long. Its
+// child then takes a few seconds more to write every thread's stack.
 const DWORD kRoundDeadlineMs = 10000;
-const DWORD kChildWaitMs = 60000;
+const DWORD kChildWaitMs = 120000;
 // Set in the child that runs one round.
 const char kRoundVariable[] = "QX_STOP_CYCLE_ROUND";
 
@@ -53,6 +74,21 @@ struct CycleCase {
     OtherStreams others;  // without the switcher: where the other streams go
 };
 
+const OtherStreams kAny = OtherStreams::Refused;
+const CycleCase kCases[] = {
+    {OutputOrder::AfterFirstInput, Cycle::RunStop, true, kAny},
+    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, true, kAny},
+    {OutputOrder::AfterAllInputs, Cycle::RunStop, true, kAny},
+    {OutputOrder::AfterAllInputs, Cycle::PauseRunStop, true, kAny},
+    {OutputOrder::BeforeInputs, Cycle::RunStop, true, kAny},
+    {OutputOrder::BeforeInputs, Cycle::PauseRunStop, true, kAny},
+    {OutputOrder::AfterFirstInput, Cycle::RunStop, false, OtherStreams::Refused},
+    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, false, OtherStreams::Refused},
+    {OutputOrder::AfterFirstInput, Cycle::RunStop, false, OtherStreams::OwnRenderers},
+    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, false, OtherStreams::OwnRenderers},
+};
+const int kCaseCount = sizeof kCases / sizeof kCases[0];
+
 std::string CaseName(const CycleCase& c)
 {
     std::string name = c.withSwitcher                          ? OrderName(c.order)
@@ -61,39 +97,59 @@ std::string CaseName(const CycleCase& c)
     return name + (c.cycle == Cycle::RunStop ? ", Run/Stop" : ", Pause/Run/Stop");
 }
 
-// How many graphs this process cycles: one in a round's child, many in a
-// control that hunts for a hang.
-int GraphsInThisProcess()
+std::string ParamName(const CycleCase& c)
 {
-    return ControlHuntRounds() > 0 ? ControlHuntRounds() : 1;
+    static const char* const orders[] = {"RenderFileOrder", "OutputLast", "OutputFirst"};
+    std::string name = c.withSwitcher                          ? orders[static_cast<int>(c.order)]
+                       : c.others == OtherStreams::Refused ? "WithoutSwitcherRefused"
+                                                           : "WithoutSwitcherOwnRenderers";
+    return name + (c.cycle == Cycle::RunStop ? "_RunStop" : "_PauseRunStop");
+}
+
+int RoundsOf(const CycleCase& c)
+{
+    // QX_STOP_CYCLE_ROUNDS: more rounds of every case for a longer run by hand.
+    const char* text = std::getenv("QX_STOP_CYCLE_ROUNDS");
+    int rounds = text ? std::atoi(text) : 0;
+    if (rounds > 0)
+        return rounds;
+    if (!c.withSwitcher)
+        return kRoundsControls;
+    return c.order == OutputOrder::AfterFirstInput ? kRoundsRenderFileOrder : kRoundsOtherOrders;
 }
 
 bool InRoundChild()
 {
-    return std::getenv(kRoundVariable) != nullptr || ControlHuntRounds() > 0;
+    return std::getenv(kRoundVariable) != nullptr;
 }
 
-int RoundsPerCase()
+// Every case's rounds, run once for the whole program the first time a case
+// asks, in children a few at once, the cases' rounds spread evenly through
+// the run: when the time runs out, every case has run the same share of its
+// rounds.
+const std::vector<RoundTally>& AllRounds()
 {
-    // QX_STOP_CYCLE_ROUNDS: more rounds for a longer hunt by hand.
-    const char* text = std::getenv("QX_STOP_CYCLE_ROUNDS");
-    int rounds = text ? std::atoi(text) : 0;
-    return rounds > 0 ? rounds : kRoundsPerCase;
-}
-
-std::string ThisTestFilter()
-{
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "." + info->name();
-}
-
-// The case of this program with the same graph and cycles and no switcher:
-// its other streams refused as the switcher refuses them.
-std::string ControlFilter(const CycleCase& c)
-{
-    if (!c.withSwitcher)
-        return {};
-    return std::string("*WithoutSwitcherRefused") + (c.cycle == Cycle::RunStop ? "_RunStop" : "_PauseRunStop");
+    static std::vector<RoundTally> tallies;
+    if (!tallies.empty())
+        return tallies;
+    struct Slot {
+        double at;  // where in the run, 0 to 1
+        int caseIndex;
+    };
+    std::vector<Slot> slots;
+    for (int c = 0; c < kCaseCount; c++)
+        for (int i = 0; i < RoundsOf(kCases[c]); i++)
+            slots.push_back({(i + 0.5) / RoundsOf(kCases[c]), c});
+    std::stable_sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.at < b.at; });
+    std::vector<std::string> filters;
+    for (const Slot& slot : slots)
+        filters.push_back("Orders/StopCycles.EveryStateChangeReturns/" + ParamName(kCases[slot.caseIndex]));
+    std::vector<ChildResult> runs =
+        RunThisProgramForEach(filters, kRoundVariable, "1", kChildWaitMs, kRoundsAtOnce, kRoundsBudgetMs);
+    tallies.resize(kCaseCount);
+    for (size_t r = 0; r < runs.size(); r++)
+        tallies[slots[r].caseIndex].Add(runs[r]);
+    return tallies;
 }
 
 class StopCycles : public ::testing::TestWithParam<CycleCase> {
@@ -120,88 +176,93 @@ protected:
     ToneMovie movie_;
 };
 
+int CaseIndex(const CycleCase& c)
+{
+    for (int i = 0; i < kCaseCount; i++)
+        if (ParamName(kCases[i]) == ParamName(c))
+            return i;
+    return -1;
+}
+
+// The rounds of every case with the switcher, or of every one without it.
+RoundTally AllCases(const std::vector<RoundTally>& tallies, bool withSwitcher)
+{
+    RoundTally all;
+    for (int i = 0; i < kCaseCount; i++)
+        if (kCases[i].withSwitcher == withSwitcher)
+            all.Merge(tallies[i]);
+    return all;
+}
+
 TEST_P(StopCycles, EveryStateChangeReturns)
 {
     const CycleCase c = GetParam();
     if (!InRoundChild()) {
-        int wineHangs = 0;
-        std::string wineHangOutput;
-        for (int round = 0; round < RoundsPerCase(); round++) {
-            ChildResult run = RunThisProgram(ThisTestFilter(), kRoundVariable, "1", kChildWaitMs);
-            if (run.exitCode == 0)
-                continue;
-            if (run.exitCode == CaseWatchdog::kHungExitCode && IsWineSplitterStopHang(run.output)) {
-                wineHangs++;
-                wineHangOutput = run.output;
-                continue;
-            }
-            ADD_FAILURE() << "round " << round << " of " << CaseName(c) << " ended with " << run.exitCode << ":\n"
-                          << run.output;
-        }
-        if (wineHangs > 0 && c.withSwitcher) {
-            std::string detail;
-            EXPECT_TRUE(ControlShowsSameHang(ControlFilter(c), wineHangOutput, &detail))
-                << wineHangs << " rounds hung in Wine's splitter, and the " << detail;
-            std::printf("PLATFORM HANG: %s: %d of %d rounds hung in Wine's splitter; %s\n", CaseName(c).c_str(),
-                        wineHangs, RoundsPerCase(), detail.c_str());
-        }
-        RecordProperty("wine_splitter_hangs", wineHangs);
+        const std::vector<RoundTally>& tallies = AllRounds();
+        const RoundTally& mine = tallies[CaseIndex(c)];
+        for (const std::string& fault : mine.faults)
+            ADD_FAILURE() << CaseName(c) << ": " << fault;
+        EXPECT_LT(0, mine.rounds) << "no round run";
+        std::printf("%s: %s (of %d planned)\n", CaseName(c).c_str(), mine.Summary().c_str(), RoundsOf(c));
+        RecordProperty("wine_splitter_hangs", mine.platformHangs);
         return;
     }
 
-    for (int graph = 0; graph < GraphsInThisProcess(); graph++) {
-        CaseWatchdog watchdog(CaseName(c), kRoundDeadlineMs);
-        ComRef<IBaseFilter> switcher;
-        if (c.withSwitcher) {
-            switcher = module_->CreateSwitcher();
-            ASSERT_TRUE(switcher);
-        }
-        OrderedSwitcherGraph g;
-        std::string failed;
-        watchdog.Step("building the graph");
-        ASSERT_HR(S_OK, g.Build(switcher.Get(), movie_.Path(), c.order, CLSID_DSoundRender, &failed, c.others)) << failed;
-        ASSERT_EQ(3, g.ConnectedStreams());
-        for (int i = 0; i < kCyclesPerGraph; i++) {
-            if (c.cycle == Cycle::PauseRunStop) {
-                watchdog.Step("Pause");
-                HRESULT hr = g.Control()->Pause();
-                ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
-            }
-            watchdog.Step("Run");
-            HRESULT hr = g.Control()->Run();
-            ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
-            watchdog.Step("Stop right after Run");
-            ASSERT_HR(S_OK, g.Control()->Stop()) << "cycle " << i;
-        }
-        watchdog.Step("releasing the graph");
-        g.Release();
+    CaseWatchdog watchdog(CaseName(c), kRoundDeadlineMs);
+    ComRef<IBaseFilter> switcher;
+    if (c.withSwitcher) {
+        switcher = module_->CreateSwitcher();
+        ASSERT_TRUE(switcher);
     }
+    OrderedSwitcherGraph g;
+    std::string failed;
+    watchdog.Step("building the graph");
+    ASSERT_HR(S_OK, g.Build(switcher.Get(), movie_.Path(), c.order, CLSID_DSoundRender, &failed, c.others)) << failed;
+    ASSERT_EQ(3, g.ConnectedStreams());
+    for (int i = 0; i < kCyclesPerGraph; i++) {
+        if (c.cycle == Cycle::PauseRunStop) {
+            watchdog.Step("Pause");
+            HRESULT hr = g.Control()->Pause();
+            ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
+        }
+        watchdog.Step("Run");
+        HRESULT hr = g.Control()->Run();
+        ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
+        watchdog.Step("Stop right after Run");
+        ASSERT_HR(S_OK, g.Control()->Stop()) << "cycle " << i;
+    }
+    watchdog.Step("releasing the graph");
+    g.Release();
 }
 
-const OtherStreams kAny = OtherStreams::Refused;
-const CycleCase kCases[] = {
-    {OutputOrder::AfterFirstInput, Cycle::RunStop, true, kAny},
-    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, true, kAny},
-    {OutputOrder::AfterAllInputs, Cycle::RunStop, true, kAny},
-    {OutputOrder::AfterAllInputs, Cycle::PauseRunStop, true, kAny},
-    {OutputOrder::BeforeInputs, Cycle::RunStop, true, kAny},
-    {OutputOrder::BeforeInputs, Cycle::PauseRunStop, true, kAny},
-    {OutputOrder::AfterFirstInput, Cycle::RunStop, false, OtherStreams::Refused},
-    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, false, OtherStreams::Refused},
-    {OutputOrder::AfterFirstInput, Cycle::RunStop, false, OtherStreams::OwnRenderers},
-    {OutputOrder::AfterFirstInput, Cycle::PauseRunStop, false, OtherStreams::OwnRenderers},
-};
-
-std::string ParamName(const ::testing::TestParamInfo<CycleCase>& info)
+// Wine's splitter hangs in its Stop with the switcher no more often than
+// without it, over every order and cycle: a switcher that makes the
+// splitter's stream threads stop as it never would by itself (a refused
+// stream's allocator decommitted while it streams) shows here although no
+// thread of it is on any stack.
+TEST(StopCycleRates, WineSplitterHangsNoMoreOftenWithTheSwitcher)
 {
-    static const char* const orders[] = {"RenderFileOrder", "OutputLast", "OutputFirst"};
-    std::string name = info.param.withSwitcher                          ? orders[static_cast<int>(info.param.order)]
-                       : info.param.others == OtherStreams::Refused ? "WithoutSwitcherRefused"
-                                                                    : "WithoutSwitcherOwnRenderers";
-    return name + (info.param.cycle == Cycle::RunStop ? "_RunStop" : "_PauseRunStop");
+    if (InRoundChild())
+        GTEST_SKIP() << "a round's child runs one case";
+    const std::vector<RoundTally>& tallies = AllRounds();
+    RoundTally with = AllCases(tallies, true);
+    RoundTally without = AllCases(tallies, false);
+    double chance = MoreHangsByChance(with, without);
+    std::printf("with the switcher: %s; without: %s; as many hangs with it by chance: %g\n", with.Summary().c_str(),
+                without.Summary().c_str(), chance);
+    EXPECT_GE(chance, kPlatformRateChance)
+        << "Wine's splitter hung in " << with.platformHangs << " of " << with.rounds
+        << " rounds with the switcher and in " << without.platformHangs << " of " << without.rounds
+        << " without it. One of them:\n"
+        << with.platformExample;
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, StopCycles, ::testing::ValuesIn(kCases), ParamName);
+std::string TestName(const ::testing::TestParamInfo<CycleCase>& info)
+{
+    return ParamName(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StopCycles, ::testing::ValuesIn(kCases), TestName);
 
 }  // namespace
 }  // namespace qxtest

@@ -29,12 +29,25 @@ CaseWatchdog::~CaseWatchdog()
 DWORD WINAPI CaseWatchdog::Watch(void* context)
 {
     CaseWatchdog* self = static_cast<CaseWatchdog*>(context);
-    if (WaitForSingleObject(self->m_done, self->m_timeoutMs) == WAIT_OBJECT_0)
-        return 0;
-    std::fprintf(stderr, "\nHUNG: %s did not finish within %lu ms, in step: %s; the test program ends here.\n",
-                 self->m_what.c_str(), static_cast<unsigned long>(self->m_timeoutMs), self->m_step.load());
-    // Where every thread waits tells a deadlock of the switcher from Wine's own hang.
-    std::string stacks = ThreadStacksText();
+    std::string stacks;
+    for (;;) {
+        if (WaitForSingleObject(self->m_done, self->m_timeoutMs) == WAIT_OBJECT_0)
+            return 0;
+        const unsigned steps = self->m_steps.load();
+        const char* step = self->m_step.load();
+        // Where every thread waits tells a deadlock of the switcher from Wine's own hang.
+        stacks = ThreadStacksText();
+        // A case that went on while its stacks were taken was slow on a busy
+        // machine, not hung: it is watched again.
+        if (WaitForSingleObject(self->m_done, 0) != WAIT_OBJECT_0 && self->m_steps.load() == steps) {
+            std::fprintf(stderr, "\nHUNG: %s did not finish within %lu ms, in step: %s; the test program ends here.\n",
+                         self->m_what.c_str(), static_cast<unsigned long>(self->m_timeoutMs), step);
+            break;
+        }
+        std::fprintf(stderr, "\nLATE, NOT HUNG: %s took over %lu ms in step: %s, and went on.\n", self->m_what.c_str(),
+                     static_cast<unsigned long>(self->m_timeoutMs), step);
+        std::fflush(stderr);
+    }
     std::fputs(stacks.c_str(), stderr);
     std::fflush(stdout);
     std::fflush(stderr);

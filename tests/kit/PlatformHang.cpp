@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -37,9 +38,12 @@ std::wstring ProgramPath()
 }
 
 // Starts a command line with standard output and error going to the handle
-// given, and waits for its end; the exit code, or ~0u.
+// given, and waits for its end; the exit code, or ~0u. The handle is made
+// inheritable only while its own child starts, so that children started at
+// once from other threads do not keep each other's output open.
 unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
 {
+    static std::mutex starting;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -49,8 +53,17 @@ unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
     PROCESS_INFORMATION process = {};
     std::vector<WCHAR> line(command.begin(), command.end());
     line.push_back(L'\0');
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return ~0u;
+    {
+        std::lock_guard<std::mutex> hold(starting);
+        DWORD flags = 0;
+        GetHandleInformation(output, &flags);
+        SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                      &process);
+        SetHandleInformation(output, HANDLE_FLAG_INHERIT, flags & HANDLE_FLAG_INHERIT);
+        if (!started)
+            return ~0u;
+    }
     CloseHandle(process.hThread);
     DWORD code = ~0u;
     if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0)
@@ -119,8 +132,7 @@ ChildResult RunChild(const std::string& gtestFilter, DWORD waitMs)
     static LONG counter = 0;
     std::wstring log = std::wstring(folder) + L"qxtest-child-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                        std::to_wstring(InterlockedIncrement(&counter)) + L".txt";
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
         result.output = "cannot write a child's log";
         return result;
@@ -144,6 +156,30 @@ ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable,
     ChildResult result = RunChild(gtestFilter, waitMs);
     SetEnvironmentVariableA(variable, nullptr);
     return result;
+}
+
+std::vector<ChildResult> RunThisProgramForEach(const std::vector<std::string>& gtestFilters, const char* variable,
+                                               const char* value, DWORD waitMs, int atOnce, DWORD budgetMs)
+{
+    // Set once for all of them: a child started while another's unset it
+    // would run its whole case again.
+    SetEnvironmentVariableA(variable, value);
+    const LONG count = static_cast<LONG>(gtestFilters.size());
+    std::vector<ChildResult> results(gtestFilters.size());
+    LONG next = 0;
+    const ULONGLONG end = GetTickCount64() + budgetMs;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < atOnce && i < count; i++)
+        workers.emplace_back([&] {
+            // An index once taken is run: those run are the first ones.
+            for (LONG at; GetTickCount64() < end && (at = InterlockedIncrement(&next) - 1) < count;)
+                results[at] = RunChild(gtestFilters[at], waitMs);
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    SetEnvironmentVariableA(variable, nullptr);
+    results.resize(next < count ? next : count);
+    return results;
 }
 
 bool ControlShowsSameHang(const std::string& controlFilter, const std::string& stacks, std::string* detail)

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 #include <string>
+#include <vector>
 
 namespace qxtest {
 
@@ -42,6 +43,11 @@ struct ChildResult {
     std::string output;       // its standard output and error
 };
 ChildResult RunThisProgram(const std::string& gtestFilter, const char* variable, const char* value, DWORD waitMs);
+
+// The same for each filter of a list, in its order, atOnce children at a
+// time, none started once budgetMs have passed: the results of those started.
+std::vector<ChildResult> RunThisProgramForEach(const std::vector<std::string>& gtestFilters, const char* variable,
+                                               const char* value, DWORD waitMs, int atOnce, DWORD budgetMs);
 
 // How many rounds a control case repeats when a test hunts for its hang,
 // or 0 when this is no hunt.
