@@ -67,7 +67,7 @@ protected:
         movie.hasVideo = true;
         movie.audio = {ToneTrack(44100, 2, kFirstTone), ToneTrack(48000, 1, kSecondTone)};
         movie_.reset(new ToneMovie(movie));
-        ASSERT_TRUE(movie_->Written());
+        ASSERT_TRUE(movie_->Written()) << movie_->Error();
 
         HRESULT hr = E_FAIL;
         switcher_ = module_->CreateSwitcher(&hr);
