@@ -27,6 +27,7 @@
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
+#include "tests/kit/ShortGraph.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
 #include "tests/kit/VectorByteFile.h"
@@ -35,6 +36,7 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 #include <qnetwork.h>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,7 +85,9 @@ protected:
 
     static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
 
-    // RenderFile of the file, and the one switcher it brought in.
+    // RenderFile of the file, and the one switcher it brought in. A graph
+    // that Wine's builder left short of a stream, as it does under load with
+    // or without the switcher, is finished here and says so.
     void Render(const std::wstring& path)
     {
         ASSERT_FALSE(path.empty()) << "QX_BUILD is not set: run through ctest";
@@ -92,6 +96,13 @@ protected:
         ASSERT_HR(S_OK, graph_.Create());
         HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
         ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
+        ShortGraphRepair repair;
+        std::string step;
+        ASSERT_HR(S_OK, CompleteSwitcherGraph(graph_.Builder(), kClsidSwitcher, &repair, &step)) << step;
+        if (!repair.Note().empty()) {
+            std::printf("[ short    ] %s: %s\n", Narrow(path).c_str(), repair.Note().c_str());
+            RecordProperty("short_graph", repair.Note());
+        }
         std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
         ASSERT_EQ(1u, switchers.size()) << "one switcher for every track";
         switcher_ = switchers[0];
@@ -209,9 +220,9 @@ TEST_F(RealMuxers, SaveLoopKeepsTheLanguagesOfAnFfmpegFile)
     ASSERT_TRUE(ReadFileBytes(RealMuxerFile(L"ffmpeg-video-three.avi"), &original))
         << "tools/real-muxer-files.sh makes it";
     ScratchFolder folder(L"qxreal");
-    ASSERT_TRUE(folder.Made());
+    ASSERT_TRUE(folder.Made()) << folder.Error();
     const std::wstring path = folder.PathOf(L"film from ffmpeg.avi");
-    ASSERT_TRUE(WriteFileBytes(path, original));
+    ASSERT_TRUE(WriteFileBytes(path, original)) << LastFileFailure();
 
     const std::vector<LCID> languages = {0x407, 0x40C, 0x410};
     ASSERT_NO_FATAL_FAILURE(Render(path));
