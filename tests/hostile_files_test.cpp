@@ -28,8 +28,12 @@
 // without the switcher, again and again in a few children at once, hangs the
 // same way; the program then runs once more and says so.
 //
-// QX_HOSTILE_OWN_GRAPH=1 takes the test's own graph for every case, as after
-// a hang of the parser, to show that it judges each file as RenderFile does.
+// Under load Wine's graph builder may leave a stream out of the switcher
+// (tests/kit/ShortGraph.h); a file whose every stream must reach the switcher
+// is then judged on the test's own graph too, and the case says so.
+//
+// QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
+// of the parser, to show that it judges each file as RenderFile does.
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
@@ -46,6 +50,7 @@
 #include "tests/kit/PlatformHang.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
+#include "tests/kit/ShortGraph.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/ThreadStacks.h"
 #include "include/ISwitcherControl.h"
@@ -205,8 +210,8 @@ protected:
     // go of everything; every reference must be gone at the end.
     void RenderAndRun(GraphRecord* record)
     {
-        if (std::getenv("QX_HOSTILE_OWN_GRAPH")) {
-            record->platform = "QX_HOSTILE_OWN_GRAPH is set";
+        if (OwnGraphRequested()) {
+            record->platform = "QX_OWN_GRAPH is set";
             ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
             return;
         }
@@ -228,6 +233,15 @@ protected:
             switcher.Reset();
             graph.Reset();
             UseFreshModule();
+            ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
+            return;
+        }
+        SwitcherStreams made = CountSwitcherStreams(graph.Get(), kClsidSwitcher);
+        if (SUCCEEDED(record->render) && Case().graph == GraphOutcome::Renders && !made.Whole()) {
+            record->platform = made.ShortNote();
+            std::printf("[ short    ] hostile file %s: %s\n", Case().name.c_str(), record->platform.c_str());
+            std::fflush(stdout);
+            ASSERT_NO_FATAL_FAILURE(StopAndRelease(graph, switcher));
             ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
             return;
         }
@@ -278,10 +292,9 @@ protected:
 
     // The file in a graph the test builds: Wine's reader and AVI splitter
     // connected while no switcher is in the graph, so that the parser reads
-    // the header with no switcher anywhere; then the switcher joins and each
-    // of the splitter's streams is rendered, which, as in RenderFile, tries
-    // the filters in the graph first. A hang of that first step is Wine's
-    // alone, and leaves the graph unjudged.
+    // the header with no switcher anywhere; then the switcher joins and the
+    // splitter's streams are connected in RenderFile's order. A hang of that
+    // first step is Wine's alone, and leaves the graph unjudged.
     void RenderOwnGraph(GraphRecord* record)
     {
         ComRef<IGraphBuilder> graph;
@@ -327,15 +340,21 @@ protected:
         ComRef<IBaseFilter> switcher = NewSwitcher();
         ASSERT_TRUE(switcher);
         ASSERT_HR(S_OK, graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher"));
-        Step("the test's own graph: rendering the splitter's streams");
+        Step("the test's own graph: the splitter's streams");
+        int intoSwitcher = 0;
+        std::string step;
+        HRESULT hr = ConnectStreamsToSwitcher(graph.Get(), source->splitter.Get(), switcher.Get(), &intoSwitcher, &step);
         size_t rendered = 0, streams = 0;
         for (const ComRef<IPin>& pin : EnumeratePins(source->splitter.Get()))
             if (PinDirection(pin.Get()) == PINDIR_OUTPUT) {
                 ++streams;
-                rendered += SUCCEEDED(graph->Render(pin.Get())) ? 1 : 0;
+                rendered += IsConnected(pin.Get()) ? 1 : 0;
             }
         source.reset();
-        record->render = rendered == 0 ? VFW_E_CANNOT_RENDER : rendered < streams ? VFW_S_PARTIAL_RENDER : S_OK;
+        // RenderFile's results for the same outcomes.
+        record->render = FAILED(hr) ? hr : rendered == 0 ? VFW_E_CANNOT_RENDER : rendered < streams ? VFW_S_PARTIAL_RENDER : S_OK;
+        if (FAILED(hr))
+            std::printf("[ own graph] %s: %s\n", Case().name.c_str(), step.c_str());
         if (SUCCEEDED(record->render)) {
             ASSERT_NO_FATAL_FAILURE(Run(graph.Get(), switcher.Get(), record));
         }

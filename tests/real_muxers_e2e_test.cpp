@@ -85,9 +85,10 @@ protected:
 
     static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
 
-    // RenderFile of the file, and the one switcher it brought in. A graph
-    // that Wine's builder left short of a stream, as it does under load with
-    // or without the switcher, is finished here and says so.
+    // RenderFile of the file, and the one switcher it brought in. Where Wine's
+    // builder left a stream out of the switcher, as it does under load with or
+    // without the switcher, the test builds the graph in RenderFile's order
+    // and says so.
     void Render(const std::wstring& path)
     {
         ASSERT_FALSE(path.empty()) << "QX_BUILD is not set: run through ctest";
@@ -96,12 +97,15 @@ protected:
         ASSERT_HR(S_OK, graph_.Create());
         HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
         ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
-        ShortGraphRepair repair;
-        std::string step;
-        ASSERT_HR(S_OK, CompleteSwitcherGraph(graph_.Builder(), kClsidSwitcher, &repair, &step)) << step;
-        if (!repair.Note().empty()) {
-            std::printf("[ short    ] %s: %s\n", Narrow(path).c_str(), repair.Note().c_str());
-            RecordProperty("short_graph", repair.Note());
+        SwitcherStreams made = CountSwitcherStreams(graph_.Builder(), kClsidSwitcher);
+        if (!made.Whole() || OwnGraphRequested()) {
+            std::string note = made.Whole() ? "QX_OWN_GRAPH is set: the test built the graph itself" : made.ShortNote();
+            std::printf("[ short    ] %s: %s\n", Narrow(path).c_str(), note.c_str());
+            RecordProperty("short_graph", note);
+            graph_.Release();
+            ASSERT_HR(S_OK, graph_.Create());
+            std::string step;
+            ASSERT_HR(S_OK, BuildSwitcherGraph(graph_.Builder(), path, kClsidSwitcher, &step)) << step;
         }
         std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
         ASSERT_EQ(1u, switchers.size()) << "one switcher for every track";

@@ -90,23 +90,27 @@ protected:
 
     static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
 
-    // RenderFile, every track into one switcher. A graph that Wine's builder
-    // left short of a stream, as it does under load with or without the
-    // switcher, is finished here and says so; only such a graph may come
-    // back as a partial render.
+    // RenderFile, every track into one switcher. Where Wine's builder left a
+    // stream out of the switcher, as it does under load with or without the
+    // switcher, the test builds the graph in RenderFile's order and says so;
+    // only then may RenderFile have rendered in part.
     void Render()
     {
         HRESULT hr = graph_.Builder()->RenderFile(movie_.Path().c_str(), nullptr);
-        ASSERT_TRUE(SUCCEEDED(hr)) << HrText(hr);
-        ShortGraphRepair repair;
-        std::string step;
-        ASSERT_HR(S_OK, CompleteSwitcherGraph(graph_.Builder(), kClsidSwitcher, &repair, &step)) << step;
-        if (!repair.Note().empty()) {
-            std::printf("[ short    ] %s\n", repair.Note().c_str());
-            RecordProperty("short_graph", repair.Note());
-            ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
-        } else {
+        SwitcherStreams made = CountSwitcherStreams(graph_.Builder(), kClsidSwitcher);
+        if (made.Whole() && !OwnGraphRequested()) {
             ASSERT_HR(S_OK, hr);
+        } else {
+            ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
+            std::string note = made.Whole() ? "QX_OWN_GRAPH is set: the test built the graph itself" : made.ShortNote();
+            std::printf("[ short    ] %s\n", note.c_str());
+            RecordProperty("short_graph", note);
+            builder_.Reset();
+            graph_.Release();
+            ASSERT_HR(S_OK, graph_.Create());
+            builder_ = ComRef<IGraphBuilder>::Share(graph_.Builder());
+            std::string step;
+            ASSERT_HR(S_OK, BuildSwitcherGraph(graph_.Builder(), movie_.Path(), kClsidSwitcher, &step)) << step;
         }
         std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
         ASSERT_EQ(1u, switchers.size()) << "one switcher for every track";

@@ -1,50 +1,52 @@
 #include "tests/kit/ShortGraph.h"
 
 #include "tests/kit/ComRef.h"
+#include "tests/kit/FileSplitter.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/PinQueries.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace qxtest {
 
 namespace {
 
+// The same failure of Wine's may meet a renderer of the test's own graph.
 const int kRenderAttempts = 5;
 
-bool IsAudioOutput(IPin* pin)
+GUID MajorType(IPin* pin)
 {
-    if (PinDirection(pin) != PINDIR_OUTPUT)
-        return false;
+    GUID major = GUID_NULL;
     AM_MEDIA_TYPE type = {};
     if (ConnectionType(pin, &type)) {
-        bool audio = type.majortype == MEDIATYPE_Audio;
+        major = type.majortype;
         CoTaskMemFree(type.pbFormat);
         if (type.pUnk)
             type.pUnk->Release();
-        return audio;
+        return major;
     }
     ComRef<IEnumMediaTypes> types;
     if (FAILED(pin->EnumMediaTypes(types.Put())))
-        return false;
+        return major;
     AM_MEDIA_TYPE* first = nullptr;
-    bool audio = false;
     if (types->Next(1, &first, nullptr) == S_OK && first) {
-        audio = first->majortype == MEDIATYPE_Audio;
+        major = first->majortype;
         CoTaskMemFree(first->pbFormat);
         if (first->pUnk)
             first->pUnk->Release();
         CoTaskMemFree(first);
     }
-    return audio;
+    return major;
 }
 
-bool AnyPinConnected(IBaseFilter* filter)
+std::vector<ComRef<IPin>> Outputs(IBaseFilter* filter, REFGUID major)
 {
+    std::vector<ComRef<IPin>> pins;
     for (const ComRef<IPin>& pin : EnumeratePins(filter))
-        if (IsConnected(pin.Get()))
-            return true;
-    return false;
+        if (PinDirection(pin.Get()) == PINDIR_OUTPUT && IsEqualGUID(MajorType(pin.Get()), major))
+            pins.push_back(pin);
+    return pins;
 }
 
 ComRef<IPin> FreeInput(IBaseFilter* filter)
@@ -55,99 +57,101 @@ ComRef<IPin> FreeInput(IBaseFilter* filter)
     return ComRef<IPin>();
 }
 
-// Takes a stream from the filter RenderFile gave it; that filter leaves the
-// graph once nothing of it is connected any more.
-HRESULT TakeStream(IGraphBuilder* graph, IPin* stream, std::string* failedStep)
+HRESULT RenderPin(IGraphBuilder* graph, IPin* pin)
 {
-    ComRef<IPin> peer = ConnectedPeer(stream);
-    if (!peer)
-        return S_OK;
-    ComRef<IBaseFilter> other = OwnerOf(peer.Get());
-    HRESULT hr = graph->Disconnect(stream);
-    if (SUCCEEDED(hr))
-        hr = graph->Disconnect(peer.Get());
-    if (FAILED(GraphStep(hr, "taking a stream from the filter RenderFile gave it", failedStep)))
-        return hr;
-    if (other && !AnyPinConnected(other.Get()))
-        hr = graph->RemoveFilter(other.Get());
-    return GraphStep(hr, "removing the filter that had the stream", failedStep);
+    HRESULT hr = graph->Render(pin);
+    for (int attempt = 1; FAILED(hr) && attempt < kRenderAttempts; ++attempt)
+        hr = graph->Render(pin);
+    return hr;
 }
 
 }  // namespace
 
-std::string ShortGraphRepair::Note() const
+std::string SwitcherStreams::ShortNote() const
 {
-    if (intoSwitcher == streams && !switcherAdded && !outputRendered)
+    if (Whole())
         return std::string();
     std::string text = "RenderFile connected " + std::to_string(intoSwitcher) + " of " + std::to_string(streams) +
-                       " streams to the switcher";
-    if (switcherAdded)
-        text += " (it left no switcher in the graph)";
-    if (outputRendered)
+                       " streams to " + (switchers == 1 ? "the switcher" : std::to_string(switchers) + " switchers");
+    if (switchers == 1 && !outputConnected)
         text += " and left its output unconnected";
     return text + "; Wine's graph builder leaves streams without their renderer under load without the switcher "
-                  "too (tools/render-count); the test connected the rest itself";
+                  "too (tools/render-count); the test built the graph itself in RenderFile's order";
 }
 
-HRESULT CompleteSwitcherGraph(IGraphBuilder* graph, REFCLSID switcherClass, ShortGraphRepair* repair,
-                              std::string* failedStep)
+SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass)
 {
-    *repair = ShortGraphRepair();
+    SwitcherStreams count;
+    std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph, switcherClass);
+    count.switchers = static_cast<int>(switchers.size());
     std::vector<ComRef<IBaseFilter>> readers = FiltersOfClass(graph, CLSID_AsyncReader);
-    if (readers.size() != 1)
-        return GraphStep(E_UNEXPECTED, "one File Source (Async) in the graph", failedStep);
-    ComRef<IPin> readerOut = FirstPinOf(readers[0].Get(), PINDIR_OUTPUT);
+    ComRef<IPin> readerOut = readers.size() == 1 ? FirstPinOf(readers[0].Get(), PINDIR_OUTPUT) : ComRef<IPin>();
     ComRef<IPin> splitterIn = readerOut ? ConnectedPeer(readerOut.Get()) : ComRef<IPin>();
     ComRef<IBaseFilter> splitter = splitterIn ? OwnerOf(splitterIn.Get()) : ComRef<IBaseFilter>();
     if (!splitter)
-        return GraphStep(E_UNEXPECTED, "a splitter behind the file source", failedStep);
+        return count;
+    for (const ComRef<IPin>& stream : Outputs(splitter.Get(), MEDIATYPE_Audio)) {
+        ++count.streams;
+        ComRef<IPin> peer = ConnectedPeer(stream.Get());
+        if (peer && count.switchers == 1 && BelongsTo(peer.Get(), switchers[0].Get()))
+            ++count.intoSwitcher;
+    }
+    if (count.switchers == 1) {
+        ComRef<IPin> output = FirstPinOf(switchers[0].Get(), PINDIR_OUTPUT);
+        count.outputConnected = output && IsConnected(output.Get());
+    }
+    return count;
+}
 
-    std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph, switcherClass);
-    if (switchers.size() > 1)
-        return S_OK;   // not a short graph: the caller's own checks say what is wrong
-    ComRef<IBaseFilter> switcher;
+HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCLSID switcherClass,
+                           std::string* failedStep)
+{
+    ComRef<IBaseFilter> reader, splitter, switcher;
+    HRESULT hr = AddFileAndSplitter(graph, file, &reader, &splitter, failedStep);
+    if (FAILED(hr))
+        return hr;
+    hr = CoCreateInstance(switcherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, switcher.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher");
+    if (FAILED(GraphStep(hr, "adding the switcher", failedStep)))
+        return hr;
+    int intoSwitcher = 0;
+    hr = ConnectStreamsToSwitcher(graph, splitter.Get(), switcher.Get(), &intoSwitcher, failedStep);
+    if (SUCCEEDED(hr) && intoSwitcher == 0)
+        hr = GraphStep(VFW_E_CANNOT_RENDER, "an audio stream into the switcher", failedStep);
+    return hr;
+}
+
+HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IBaseFilter* switcher,
+                                 int* intoSwitcher, std::string* failedStep)
+{
+    *intoSwitcher = 0;
     HRESULT hr = S_OK;
-    if (switchers.empty()) {
-        hr = CoCreateInstance(switcherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, switcher.PutVoid());
-        if (SUCCEEDED(hr))
-            hr = graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher");
-        if (FAILED(GraphStep(hr, "adding a switcher", failedStep)))
-            return hr;
-        repair->switcherAdded = true;
-    } else {
-        switcher = switchers[0];
-    }
-
-    std::vector<ComRef<IPin>> missing;
-    for (const ComRef<IPin>& pin : EnumeratePins(splitter.Get())) {
-        if (!IsAudioOutput(pin.Get()))
+    std::vector<ComRef<IPin>> others;
+    for (const ComRef<IPin>& stream : EnumeratePins(splitter)) {
+        if (PinDirection(stream.Get()) != PINDIR_OUTPUT)
             continue;
-        ++repair->streams;
-        ComRef<IPin> peer = ConnectedPeer(pin.Get());
-        if (peer && BelongsTo(peer.Get(), switcher.Get()))
-            ++repair->intoSwitcher;
-        else
-            missing.push_back(pin);
+        ComRef<IPin> input = IsEqualGUID(MajorType(stream.Get()), MEDIATYPE_Audio) ? FreeInput(switcher) : ComRef<IPin>();
+        if (!input || FAILED(graph->ConnectDirect(stream.Get(), input.Get(), nullptr))) {
+            others.push_back(stream);
+            continue;
+        }
+        if ((*intoSwitcher)++ == 0) {
+            ComRef<IPin> output = FirstPinOf(switcher, PINDIR_OUTPUT);
+            hr = output ? RenderPin(graph, output.Get()) : E_UNEXPECTED;
+            if (FAILED(GraphStep(hr, "rendering the switcher's output", failedStep)))
+                return hr;
+        }
     }
-    for (const ComRef<IPin>& stream : missing) {
-        if (FAILED(hr = TakeStream(graph, stream.Get(), failedStep)))
-            return hr;
-        ComRef<IPin> input = FreeInput(switcher.Get());
-        hr = input ? graph->ConnectDirect(stream.Get(), input.Get(), nullptr) : VFW_E_NO_ACCEPTABLE_TYPES;
-        if (FAILED(GraphStep(hr, "a stream into a free input of the switcher", failedStep)))
-            return hr;
-    }
-    ComRef<IPin> output = FirstPinOf(switcher.Get(), PINDIR_OUTPUT);
-    if (output && !IsConnected(output.Get())) {
-        repair->outputRendered = true;
-        // The same failure of Wine's may meet the renderer once more.
-        hr = graph->Render(output.Get());
-        for (int attempt = 1; FAILED(hr) && attempt < kRenderAttempts; ++attempt)
-            hr = graph->Render(output.Get());
-        if (FAILED(GraphStep(hr, "rendering the switcher's output", failedStep)))
-            return hr;
-    }
+    // As RenderFile does, a stream that nothing renders is left out.
+    for (const ComRef<IPin>& stream : others)
+        graph->Render(stream.Get());
     return S_OK;
+}
+
+bool OwnGraphRequested()
+{
+    return std::getenv("QX_OWN_GRAPH") != nullptr;
 }
 
 }  // namespace qxtest

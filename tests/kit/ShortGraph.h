@@ -9,27 +9,42 @@ namespace qxtest {
 // of a three-track file unrendered (VFW_S_PARTIAL_RENDER) in about a third of
 // the rounds (tools/render-count), and with the switcher it gives up on the
 // switcher for that stream and renders it into a renderer of its own, or
-// leaves it out. Tests that need every stream in the switcher finish such a
+// leaves it out. Tests that need every stream in the switcher build such a
 // graph themselves and say so, rather than fail or pass by chance.
 
-// What RenderFile left of a graph that should carry every audio stream of
-// the file's splitter into one switcher, and what was done to finish it.
-struct ShortGraphRepair {
-    int streams = 0;        // the splitter's audio streams
-    int intoSwitcher = 0;   // of those, the ones RenderFile connected to the switcher
-    bool switcherAdded = false;
-    bool outputRendered = false;
-    // Empty when RenderFile built the whole graph; else what was short and what the test did.
-    std::string Note() const;
+// What RenderFile made of a file whose every audio stream should go into one
+// switcher.
+struct SwitcherStreams {
+    int streams = 0;       // the splitter's audio streams
+    int intoSwitcher = 0;  // of those, the ones connected to the switcher
+    int switchers = 0;
+    bool outputConnected = false;
+    // Every stream in the one switcher, its output connected.
+    bool Whole() const { return switchers == 1 && streams > 0 && intoSwitcher == streams && outputConnected; }
+    // What a test says when it builds the graph itself; empty for a whole graph.
+    std::string ShortNote() const;
 };
 
-// Connects each audio stream of the splitter (the filter behind the graph's
-// File Source (Async)) that does not end in the switcher to a free input of
-// it, taking the stream from the filter RenderFile gave it instead, which
-// leaves the graph once nothing of it is connected. With no switcher in the
-// graph one of switcherClass is added; an unconnected switcher output is
-// rendered. A failure names its step.
-HRESULT CompleteSwitcherGraph(IGraphBuilder* graph, REFCLSID switcherClass, ShortGraphRepair* repair,
-                              std::string* failedStep);
+// Counts them; the splitter is the filter behind the graph's File Source (Async).
+SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass);
+
+// Builds in an empty graph what RenderFile builds of such a file, in its
+// order: Wine's File Source (Async) and AVI splitter, a switcher of that
+// class, the first audio stream into it, its output rendered, then the other
+// audio streams; a video stream is rendered too. A failure names its step.
+HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCLSID switcherClass,
+                           std::string* failedStep);
+
+// The splitter's streams into a switcher already in the graph, in
+// RenderFile's order: each audio stream into a free input, the switcher's
+// output rendered after the first; a stream the switcher does not take, and
+// every other stream, rendered as the graph builder will. *intoSwitcher
+// counts the streams the switcher took; a failure names its step.
+HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IBaseFilter* switcher,
+                                 int* intoSwitcher, std::string* failedStep);
+
+// Whether QX_OWN_GRAPH asks a test to take its own graph where it would take
+// RenderFile's, to show that the two are judged alike.
+bool OwnGraphRequested();
 
 }  // namespace qxtest
