@@ -120,10 +120,13 @@ TEST_F(SwitchingWhilePlaying, EnableSwitchesTheHeardTrackAtThePositionItHad)
     EXPECT_TRUE(HasEqualChannelPairs(before.back().bytes));
     EXPECT_TRUE(NearTone(ToneOf(before, 1, before.size(), 44100, 2), kFirstTone));
 
-    LONGLONG positionBefore = graph_.Position();
+    // The time is taken around both readings of the position: a thread that
+    // a busy machine holds up between them must not make the graph seem to
+    // run ahead of the clock.
     LARGE_INTEGER frequency, switchStart, switchEnd;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&switchStart);
+    LONGLONG positionBefore = graph_.Position();
     size_t switchedAt = graph_.Log().Count();
     ASSERT_HR(S_OK, select_->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
     LONGLONG positionAfter = graph_.Position();
