@@ -229,10 +229,12 @@ protected:
             std::printf("[ platform ] hostile file %s: %s; judged on the test's own graph\n", Case().name.c_str(),
                         record->platform.c_str());
             std::fflush(stdout);
-            // The hung call holds the graph, and the graph the switcher.
+            // The hung call holds the graph, the graph the switcher and the
+            // file: the rest of the case takes a copy in a folder of its own.
             switcher.Reset();
             graph.Reset();
             UseFreshModule();
+            ASSERT_NO_FATAL_FAILURE(MoveToAFreshCopy());
             ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
             return;
         }
@@ -280,6 +282,14 @@ protected:
         }
         call.WaitForever();
         return true;
+    }
+
+    void MoveToAFreshCopy()
+    {
+        again_.reset(new ScratchFolder(L"qxhostile-again"));
+        ASSERT_TRUE(again_->Made()) << again_->Error();
+        path_ = again_->PathOf(path_.substr(path_.find_last_of(L'\\') + 1));
+        ASSERT_TRUE(WriteFileBytes(path_, Case().bytes)) << LastFileFailure();
     }
 
     static bool AnyPinConnected(IBaseFilter* filter)
@@ -543,6 +553,7 @@ protected:
     ScopedCom com_;
     CaseWatchdog* watchdog_ = nullptr;
     ScratchFolder folder_;
+    std::unique_ptr<ScratchFolder> again_;
     std::wstring path_;
     int runs_ = 0;
 };
