@@ -19,8 +19,8 @@ struct SwitcherStreams {
     int intoSwitcher = 0;  // of those, the ones connected to the switcher
     int switchers = 0;
     bool outputConnected = false;
-    // Every stream in the one switcher, its output connected.
-    bool Whole() const { return switchers == 1 && streams > 0 && intoSwitcher == streams && outputConnected; }
+    // Every stream in the one switcher, its output connected when it has any.
+    bool Whole() const { return switchers == 1 && intoSwitcher == streams && (streams == 0 || outputConnected); }
     // What a test says when it builds the graph itself; empty for a whole graph.
     std::string ShortNote() const;
 };
