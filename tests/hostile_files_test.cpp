@@ -34,6 +34,12 @@
 //
 // QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
 // of the parser, to show that it judges each file as RenderFile does.
+//
+// RenderFile reads every registered filter's data through the filter mapper;
+// Wine's mapper crashed reading the data while a test that registers the
+// module rewrote it (a read of 0x054d0000 in FM2_WriteFilterData), so this
+// program takes the registry's lock as those tests do.
+// test-lock: registry
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
@@ -71,8 +77,11 @@ namespace {
 // holds a graph, after a hang of Wine's parser a second one, and three runs
 // of the editor, each with a bound of its own.
 const DWORD kCaseDeadlineMs = 150000;
-// RenderFile, or the test's own reader and splitter, waiting in Wine's parser.
-const DWORD kParserDeadlineMs = 30000;
+// RenderFile, or the test's own reader and splitter, waiting in Wine's parser:
+// far beyond the second either takes on a busy machine, and short enough that
+// a few such hangs keep the program inside ctest's time. A parse that is only
+// slow, judged so, is still one the switcher had no part in.
+const DWORD kParserDeadlineMs = 10000;
 const long kCompletionWaitMs = 5000;
 const DWORD kEditorDeadlineMs = 30000;
 // The editor's exit codes for a refusal: usage to I/O error.
