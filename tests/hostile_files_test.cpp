@@ -35,10 +35,10 @@
 // QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
 // of the parser, to show that it judges each file as RenderFile does.
 //
-// RenderFile reads every registered filter's data through the filter mapper;
-// Wine's mapper crashed reading the data while a test that registers the
-// module rewrote it (a read of 0x054d0000 in FM2_WriteFilterData), so this
-// program takes the registry's lock as those tests do.
+// RenderFile reads every registered filter's data through the filter mapper,
+// which the tests that register the module rewrite: this program takes the
+// registry's lock as they do. (Wine's mapper crashed in FM2_WriteFilterData
+// during RenderFile once beside such a test, and once without one.)
 // test-lock: registry
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
@@ -82,7 +82,9 @@ const DWORD kCaseDeadlineMs = 150000;
 // a few such hangs keep the program inside ctest's time. A parse that is only
 // slow, judged so, is still one the switcher had no part in.
 const DWORD kParserDeadlineMs = 10000;
-const long kCompletionWaitMs = 5000;
+// A clockless run of these short files ends within a second; five seconds
+// were passed once on a busy machine.
+const long kCompletionWaitMs = 30000;
 const DWORD kEditorDeadlineMs = 30000;
 // The editor's exit codes for a refusal: usage to I/O error.
 const DWORD kFirstRefusalCode = 1;
