@@ -4,7 +4,17 @@
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/Win32Error.h"
 
+#include <cstdio>
+
 namespace qxtest {
+
+namespace {
+
+// A busy machine made Wine's CreateProcessW fail so about once in some four
+// thousand starts of the editor.
+const int kStartAttempts = 3;
+
+}  // namespace
 
 std::wstring EditorBesideTest()
 {
@@ -40,10 +50,20 @@ EditorExit RunEditor(const std::wstring& parameters, const std::wstring& folder,
     startup.hStdOutput = out;
     startup.hStdError = out;
     PROCESS_INFORMATION process = {};
-    std::wstring line = command;
-    run.started = CreateProcessW(editor.c_str(), &line[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                 folder.c_str(), &startup, &process) != FALSE;
-    DWORD startError = GetLastError();
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kStartAttempts && !run.started; ++attempt) {
+        std::wstring line = command;
+        run.started = CreateProcessW(editor.c_str(), &line[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                     folder.c_str(), &startup, &process) != FALSE;
+        startError = run.started ? ERROR_SUCCESS : GetLastError();
+        if (run.started || startError != ERROR_INTERNAL_ERROR)
+            break;
+        // Wine's answer when the new process ended before its start-up was
+        // over: not a line of the editor ran, so it is started once more.
+        run.restarts++;
+        std::printf("[ restart  ] %s; started again\n", CallFailure("CreateProcessW", asked, startError).c_str());
+        std::fflush(stdout);
+    }
     CloseHandle(out);
     if (!run.started) {
         run.error = CallFailure("CreateProcessW", asked, startError);
