@@ -14,39 +14,77 @@
 // language words.
 //
 // Wine's splitter now and then hangs by itself in RenderFile of such files,
-// under load (tests/kit/PlatformHang.h). A case that hangs so, with no thread
+// under load (tests/kit/PlatformHang.h), in two places. Its connection to the
+// file can wait for good in Wine's parser, while the parser still reads the
+// header: the splitter has no stream to offer yet, so no pin of the switcher
+// is connected and no thread is in it, and the switcher cannot have caused
+// it. RenderFile runs on a thread of its own; a case that hangs so says
+// "platform: ..." and is judged on the same file in a graph the test builds
+// itself, where the parser meets the file before any switcher is in the graph
+// (the hung graph keeps its switcher for good, so the cases after it create
+// theirs from a fresh copy of the module). The splitter's Stop can wait for
+// a stream thread stuck in the parser: a case that hangs so, with no thread
 // in the switcher, counts as the platform's only when the same file rendered
 // without the switcher, again and again in a few children at once, hangs the
 // same way; the program then runs once more and says so.
+//
+// Under load Wine's graph builder may leave a stream out of the switcher
+// (tests/kit/ShortGraph.h); a file whose every stream must reach the switcher
+// is then judged on the test's own graph too, and the case says so.
+//
+// QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
+// of the parser, to show that it judges each file as RenderFile does.
+//
+// RenderFile reads every registered filter's data through the filter mapper,
+// which the tests that register the module rewrite: this program takes the
+// registry's lock as they do. (Wine's mapper crashed in FM2_WriteFilterData
+// during RenderFile once beside such a test, and once without one.)
+// test-lock: registry
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
+#include "tests/kit/DeadlineCall.h"
 #include "tests/kit/EditorProcess.h"
+#include "tests/kit/FileSplitter.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/HostileCorpus.h"
+#include "tests/kit/ModuleCopy.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/NullRenderers.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/PlatformHang.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
+#include "tests/kit/ShortGraph.h"
 #include "tests/kit/SwitcherIds.h"
+#include "tests/kit/ThreadStacks.h"
 #include "include/ISwitcherControl.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dshow.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace qxtest {
 namespace {
 
-// Bounds that turn a hang into a failure; none of them measures speed.
-const DWORD kCaseDeadlineMs = 30000;
-const long kCompletionWaitMs = 5000;
+// Bounds that turn a hang into a failure; none of them measures speed. A case
+// holds a graph, after a hang of Wine's parser a second one, and three runs
+// of the editor, each with a bound of its own.
+const DWORD kCaseDeadlineMs = 150000;
+// RenderFile, or the test's own reader and splitter, waiting in Wine's parser:
+// far beyond the second either takes on a busy machine, and short enough that
+// a few such hangs keep the program inside ctest's time. A parse that is only
+// slow, judged so, is still one the switcher had no part in.
+const DWORD kParserDeadlineMs = 10000;
+// A clockless run of these short files ends within a second; five seconds
+// were passed once on a busy machine.
+const long kCompletionWaitMs = 30000;
 const DWORD kEditorDeadlineMs = 30000;
 // The editor's exit codes for a refusal: usage to I/O error.
 const DWORD kFirstRefusalCode = 1;
@@ -115,9 +153,15 @@ struct GraphRecord {
     HRESULT wait = E_UNEXPECTED;   // WaitForCompletion's own result
     long event = 0;                // its event code
     size_t connectedInputs = 0;
+    // Why the graph is the test's own or is not judged: a hang of Wine's parser.
+    std::string platform;
+    bool judged = true;
     std::string Describe() const
     {
-        std::string text = "RenderFile " + ResultText(render);
+        std::string text = platform.empty() ? std::string() : "platform: " + platform + "; ";
+        if (!judged)
+            return text;
+        text += (platform.empty() ? "RenderFile " : "the test's own graph ") + ResultText(render);
         if (SUCCEEDED(render)) {
             text += ", " + std::to_string(connectedInputs) + " track(s) into the switcher, run " + ResultText(run);
             if (SUCCEEDED(run))
@@ -135,40 +179,211 @@ protected:
     {
         ASSERT_HR(S_OK, com_.Result());
         ASSERT_TRUE(Module().Loaded()) << Utf8(Module().LoadError());
-        ASSERT_TRUE(folder_.Made());
+        ASSERT_TRUE(folder_.Made()) << folder_.Error();
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(EditorBesideTest().c_str()))
             << "no QXAVILNG.EXE beside the test";
         const HostileCase& c = Case();
         std::wstring name = c.fileName.empty() ? std::wstring(c.name.begin(), c.name.end()) + L".avi" : c.fileName;
         path_ = folder_.PathOf(name);
-        ASSERT_TRUE(WriteFileBytes(path_, c.bytes)) << Utf8(path_);
+        ASSERT_TRUE(WriteFileBytes(path_, c.bytes)) << LastFileFailure();
     }
 
     void TearDown() override
     {
-        EXPECT_HR(S_OK, Module().CanUnloadNow()) << "a switcher outlived its graph";
+        EXPECT_HR(S_OK, FreshModule() ? FreshModule()->CanUnloadNow() : Module().CanUnloadNow())
+            << "a switcher outlived its graph";
     }
 
     static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
+
+    // After a graph hung in Wine's parser with a switcher in it, that switcher
+    // lives for good: later cases take theirs from a copy of the module loaded
+    // anew, whose count of objects starts at nought. Copies are never unloaded.
+    static ModuleCopy*& FreshModule()
+    {
+        static ModuleCopy* fresh = nullptr;
+        return fresh;
+    }
+    static void UseFreshModule()
+    {
+        static int copies = 0;
+        FreshModule() = new ModuleCopy(L"qxhostile-module-" + std::to_wstring(++copies));
+        if (!FreshModule()->Loaded())
+            ADD_FAILURE() << "a fresh copy of the module: " << Utf8(FreshModule()->Error());
+    }
+    static ComRef<IBaseFilter> NewSwitcher()
+    {
+        return FreshModule() ? FreshModule()->CreateSwitcher(nullptr) : Module().CreateSwitcher();
+    }
     const HostileCase& Case() const { return Corpus()[GetParam()]; }
 
     // Renders the file with a switcher in the graph, runs it briefly and lets
     // go of everything; every reference must be gone at the end.
     void RenderAndRun(GraphRecord* record)
     {
+        if (OwnGraphRequested()) {
+            record->platform = "QX_OWN_GRAPH is set";
+            ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
+            return;
+        }
         ComRef<IGraphBuilder> graph;
         ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                          graph.PutVoid()));
-        ComRef<IBaseFilter> switcher = Module().CreateSwitcher();
+        ComRef<IBaseFilter> switcher = NewSwitcher();
         ASSERT_TRUE(switcher);
         ASSERT_HR(S_OK, graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher"));
 
         Step("RenderFile");
-        record->render = graph->RenderFile(path_.c_str(), nullptr);
+        if (!RenderFileUnlessParserHangs(graph.Get(), switcher.Get(), &record->render)) {
+            record->platform = "RenderFile hung in Wine's parser before the switcher was involved "
+                               "(no pin of the switcher connected, no thread in it)";
+            std::printf("[ platform ] hostile file %s: %s; judged on the test's own graph\n", Case().name.c_str(),
+                        record->platform.c_str());
+            std::fflush(stdout);
+            // The hung call holds the graph, the graph the switcher and the
+            // file: the rest of the case takes a copy in a folder of its own.
+            switcher.Reset();
+            graph.Reset();
+            UseFreshModule();
+            ASSERT_NO_FATAL_FAILURE(MoveToAFreshCopy());
+            ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
+            return;
+        }
+        SwitcherStreams made = CountSwitcherStreams(graph.Get(), kClsidSwitcher);
+        if (SUCCEEDED(record->render) && Case().graph == GraphOutcome::Renders && !made.Whole()) {
+            record->platform = made.ShortNote();
+            std::printf("[ short    ] hostile file %s: %s\n", Case().name.c_str(), record->platform.c_str());
+            std::fflush(stdout);
+            ASSERT_NO_FATAL_FAILURE(StopAndRelease(graph, switcher));
+            ASSERT_NO_FATAL_FAILURE(RenderOwnGraph(record));
+            return;
+        }
         if (SUCCEEDED(record->render)) {
             ASSERT_NO_FATAL_FAILURE(Run(graph.Get(), switcher.Get(), record));
         }
+        ASSERT_NO_FATAL_FAILURE(StopAndRelease(graph, switcher));
+    }
 
+    // RenderFile on a thread of its own. False when it hung in Wine's parser
+    // while no pin of the switcher was connected and no thread was in the
+    // switcher: the splitter was still reading the file's header, with no
+    // stream to offer yet. The call keeps its own reference on the graph.
+    // Every other hang is left to the case's watchdog, as before.
+    bool RenderFileUnlessParserHangs(IGraphBuilder* graph, IBaseFilter* switcher, HRESULT* render)
+    {
+        std::shared_ptr<HRESULT> result = std::make_shared<HRESULT>(E_UNEXPECTED);
+        std::wstring path = path_;
+        graph->AddRef();
+        DeadlineCall call;
+        if (call.Run(
+                [graph, path, result] {
+                    *result = graph->RenderFile(path.c_str(), nullptr);
+                    graph->Release();
+                },
+                kParserDeadlineMs)) {
+            *render = *result;
+            return true;
+        }
+        std::string stacks = ThreadStacksText();
+        if (IsWineParserConnectHang(stacks) && !AnyPinConnected(switcher)) {
+            std::fprintf(stderr, "\nRenderFile of %s waits in Wine's parser after %lu ms:\n%s", Case().name.c_str(),
+                         static_cast<unsigned long>(kParserDeadlineMs), stacks.c_str());
+            std::fflush(stderr);
+            return false;
+        }
+        call.WaitForever();
+        return true;
+    }
+
+    void MoveToAFreshCopy()
+    {
+        again_.reset(new ScratchFolder(L"qxhostile-again"));
+        ASSERT_TRUE(again_->Made()) << again_->Error();
+        path_ = again_->PathOf(path_.substr(path_.find_last_of(L'\\') + 1));
+        ASSERT_TRUE(WriteFileBytes(path_, Case().bytes)) << LastFileFailure();
+    }
+
+    static bool AnyPinConnected(IBaseFilter* filter)
+    {
+        for (const ComRef<IPin>& pin : EnumeratePins(filter))
+            if (IsConnected(pin.Get()))
+                return true;
+        return false;
+    }
+
+    // The file in a graph the test builds: Wine's reader and AVI splitter
+    // connected while no switcher is in the graph, so that the parser reads
+    // the header with no switcher anywhere; then the switcher joins and the
+    // splitter's streams are connected in RenderFile's order. A hang of that
+    // first step is Wine's alone, and leaves the graph unjudged.
+    void RenderOwnGraph(GraphRecord* record)
+    {
+        ComRef<IGraphBuilder> graph;
+        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         graph.PutVoid()));
+        Step("the test's own graph: reader and splitter");
+        struct Source {
+            ComRef<IBaseFilter> reader;
+            ComRef<IBaseFilter> splitter;
+            std::string failedStep;
+            HRESULT hr = E_UNEXPECTED;
+        };
+        std::shared_ptr<Source> source = std::make_shared<Source>();
+        std::wstring path = path_;
+        IGraphBuilder* raw = graph.Get();
+        raw->AddRef();
+        DeadlineCall call;
+        if (!call.Run(
+                [raw, path, source] {
+                    source->hr = AddFileAndSplitter(raw, path, &source->reader, &source->splitter, &source->failedStep);
+                    raw->Release();
+                },
+                kParserDeadlineMs)) {
+            std::string stacks = ThreadStacksText();
+            std::fprintf(stderr, "\nthe test's own reader and splitter on %s wait after %lu ms:\n%s",
+                         Case().name.c_str(), static_cast<unsigned long>(kParserDeadlineMs), stacks.c_str());
+            record->platform += std::string(record->platform.empty() ? "" : "; ") +
+                                "the test's own reader and splitter hung too, with no switcher in the graph, " +
+                                (IsWineParserConnectHang(stacks) ? "in Wine's parser" : "elsewhere in Wine") +
+                                ": the graph is not judged";
+            record->judged = false;
+            graph.Reset();
+            return;
+        }
+        if (FAILED(source->hr)) {
+            // No splitter takes the file: RenderFile fails the same way.
+            record->render = source->hr;
+            source.reset();
+            ComRef<IBaseFilter> none;
+            ASSERT_NO_FATAL_FAILURE(StopAndRelease(graph, none));
+            return;
+        }
+        ComRef<IBaseFilter> switcher = NewSwitcher();
+        ASSERT_TRUE(switcher);
+        ASSERT_HR(S_OK, graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher"));
+        Step("the test's own graph: the splitter's streams");
+        int intoSwitcher = 0;
+        std::string step;
+        HRESULT hr = ConnectStreamsToSwitcher(graph.Get(), source->splitter.Get(), switcher.Get(), &intoSwitcher, &step);
+        size_t rendered = 0, streams = 0;
+        for (const ComRef<IPin>& pin : EnumeratePins(source->splitter.Get()))
+            if (PinDirection(pin.Get()) == PINDIR_OUTPUT) {
+                ++streams;
+                rendered += IsConnected(pin.Get()) ? 1 : 0;
+            }
+        source.reset();
+        // RenderFile's results for the same outcomes.
+        record->render = FAILED(hr) ? hr : rendered == 0 ? VFW_E_CANNOT_RENDER : rendered < streams ? VFW_S_PARTIAL_RENDER : S_OK;
+        if (FAILED(hr))
+            std::printf("[ own graph] %s: %s\n", Case().name.c_str(), step.c_str());
+        if (SUCCEEDED(record->render)) {
+            ASSERT_NO_FATAL_FAILURE(Run(graph.Get(), switcher.Get(), record));
+        }
+        ASSERT_NO_FATAL_FAILURE(StopAndRelease(graph, switcher));
+    }
+
+    void StopAndRelease(ComRef<IGraphBuilder>& graph, ComRef<IBaseFilter>& switcher)
+    {
         Step("stopping the graph");
         ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);
         ASSERT_TRUE(control);
@@ -176,8 +391,10 @@ protected:
         control.Reset();
         Step("releasing the graph");
         EXPECT_EQ(0u, graph.ReleaseAndCount()) << "the graph outlived its last reference";
-        Step("releasing the switcher");
-        EXPECT_EQ(0u, switcher.ReleaseAndCount()) << "the graph kept the switcher";
+        if (switcher) {
+            Step("releasing the switcher");
+            EXPECT_EQ(0u, switcher.ReleaseAndCount()) << "the graph kept the switcher";
+        }
     }
 
     // The control of a hang: the file rendered and stopped in a graph without
@@ -249,6 +466,8 @@ protected:
     void ExpectGraphOutcome(const GraphRecord& record)
     {
         const HostileCase& c = Case();
+        if (!record.judged)
+            return;
         switch (c.graph) {
         case GraphOutcome::Renders:
             EXPECT_HR(S_OK, record.render);
@@ -286,12 +505,12 @@ protected:
     void ExpectRefusal(const EditorExit& run, const char* what)
     {
         SCOPED_TRACE(what);
-        ASSERT_TRUE(run.started);
-        EXPECT_TRUE(run.finished) << "the editor ran past " << kEditorDeadlineMs << " ms";
-        EXPECT_LE(kFirstRefusalCode, run.exitCode) << run.output;
-        EXPECT_GE(kLastRefusalCode, run.exitCode) << run.output;
+        ASSERT_TRUE(run.started) << run.Describe();
+        EXPECT_TRUE(run.finished) << "the editor ran past " << kEditorDeadlineMs << " ms: " << run.Describe();
+        EXPECT_LE(kFirstRefusalCode, run.exitCode) << run.Describe();
+        EXPECT_GE(kLastRefusalCode, run.exitCode) << run.Describe();
         std::vector<uint8_t> now;
-        ASSERT_TRUE(ReadFileBytes(path_, &now));
+        ASSERT_TRUE(ReadFileBytes(path_, &now)) << LastFileFailure();
         EXPECT_TRUE(now == Case().bytes) << "a refused file changed";
     }
 
@@ -311,9 +530,9 @@ protected:
             ExpectRefusal(Edit(Identifiers(c.audioStreams - 1)), "one identifier too few");
 
         EditorExit run = Edit(Identifiers(c.audioStreams));
-        ASSERT_TRUE(run.started);
-        EXPECT_TRUE(run.finished);
-        EXPECT_EQ(0u, run.exitCode) << run.output;
+        ASSERT_TRUE(run.started) << run.Describe();
+        EXPECT_TRUE(run.finished) << run.Describe();
+        EXPECT_EQ(0u, run.exitCode) << run.Describe();
         std::vector<uint8_t> expected = c.bytes;
         ASSERT_EQ(c.audioStreams, c.audioWords.size());
         for (size_t i = 0; i < c.audioWords.size(); ++i) {
@@ -326,7 +545,7 @@ protected:
             expected[c.videoWord + 1] = static_cast<uint8_t>(kNewDefault >> 8);
         }
         std::vector<uint8_t> now;
-        ASSERT_TRUE(ReadFileBytes(path_, &now));
+        ASSERT_TRUE(ReadFileBytes(path_, &now)) << LastFileFailure();
         ASSERT_EQ(expected.size(), now.size());
         size_t wrong = 0, firstWrong = 0;
         for (size_t i = 0; i < now.size(); ++i)
@@ -345,6 +564,7 @@ protected:
     ScopedCom com_;
     CaseWatchdog* watchdog_ = nullptr;
     ScratchFolder folder_;
+    std::unique_ptr<ScratchFolder> again_;
     std::wstring path_;
     int runs_ = 0;
 };

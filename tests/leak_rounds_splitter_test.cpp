@@ -77,7 +77,7 @@ protected:
         ASSERT_HR(S_OK, com_.Result());
         module_ = &ModuleUnderTest::Instance();
         ASSERT_TRUE(module_->Loaded());
-        ASSERT_TRUE(movie_.Written());
+        ASSERT_TRUE(movie_.Written()) << movie_.Error();
     }
     void TearDown() override
     {

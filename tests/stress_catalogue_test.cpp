@@ -259,7 +259,7 @@ protected:
     // Wine's reader with the movie and its splitter, connected to each other.
     void AddFileSource()
     {
-        ASSERT_TRUE(movie_.Written());
+        ASSERT_TRUE(movie_.Written()) << movie_.Error();
         ASSERT_HR(S_OK, CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          reader_.PutVoid()));
         ComRef<IFileSourceFilter> load = reader_.As<IFileSourceFilter>(IID_IFileSourceFilter);

@@ -67,7 +67,7 @@ protected:
         movie.hasVideo = true;
         movie.audio = {ToneTrack(44100, 2, kFirstTone), ToneTrack(48000, 1, kSecondTone)};
         movie_.reset(new ToneMovie(movie));
-        ASSERT_TRUE(movie_->Written());
+        ASSERT_TRUE(movie_->Written()) << movie_->Error();
 
         HRESULT hr = E_FAIL;
         switcher_ = module_->CreateSwitcher(&hr);
@@ -120,10 +120,13 @@ TEST_F(SwitchingWhilePlaying, EnableSwitchesTheHeardTrackAtThePositionItHad)
     EXPECT_TRUE(HasEqualChannelPairs(before.back().bytes));
     EXPECT_TRUE(NearTone(ToneOf(before, 1, before.size(), 44100, 2), kFirstTone));
 
-    LONGLONG positionBefore = graph_.Position();
+    // The time is taken around both readings of the position: a thread that
+    // a busy machine holds up between them must not make the graph seem to
+    // run ahead of the clock.
     LARGE_INTEGER frequency, switchStart, switchEnd;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&switchStart);
+    LONGLONG positionBefore = graph_.Position();
     size_t switchedAt = graph_.Log().Count();
     ASSERT_HR(S_OK, select_->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
     LONGLONG positionAfter = graph_.Position();

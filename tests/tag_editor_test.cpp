@@ -82,7 +82,7 @@ protected:
     {
         m_editor = EditorBesideTest();
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_editor.c_str())) << "no QXAVILNG.EXE beside the test";
-        ASSERT_TRUE(m_folder.Made());
+        ASSERT_TRUE(m_folder.Made()) << m_folder.Error();
     }
 
     void TearDown() override
@@ -109,9 +109,10 @@ protected:
         // a finished program's standard handles open for a moment.
         EditorExit run =
             RunEditor(parameters, m_folder.Path(), L"editor-output-" + std::to_wstring(++m_runs) + L".txt", 60000);
-        EXPECT_TRUE(run.started) << "QXAVILNG.EXE did not start";
-        if (run.started)
-            EXPECT_TRUE(run.finished) << "QXAVILNG.EXE still ran after 60 s";
+        EXPECT_TRUE(run.started) << "QXAVILNG.EXE did not start: " << run.Describe();
+        if (run.started) {
+            EXPECT_TRUE(run.finished) << "QXAVILNG.EXE still ran after 60 s: " << run.Describe();
+        }
         return run;
     }
 

@@ -2,8 +2,19 @@
 
 #include "tests/kit/ModuleCopy.h"
 #include "tests/kit/ScratchFolder.h"
+#include "tests/kit/Win32Error.h"
+
+#include <cstdio>
 
 namespace qxtest {
+
+namespace {
+
+// A busy machine made Wine's CreateProcessW fail so about once in some four
+// thousand starts of the editor.
+const int kStartAttempts = 3;
+
+}  // namespace
 
 std::wstring EditorBesideTest()
 {
@@ -26,23 +37,43 @@ EditorExit RunEditor(const std::wstring& parameters, const std::wstring& folder,
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE out = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
+    if (out == INVALID_HANDLE_VALUE) {
+        run.error = CallFailure("CreateFileW for the editor's output", outputPath, GetLastError());
         return run;
+    }
     std::wstring editor = EditorBesideTest();
     std::wstring command = L"\"" + editor + L"\" " + parameters;
+    std::wstring asked = editor + L", command line " + command + L", folder " + folder;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out;
     startup.hStdError = out;
     PROCESS_INFORMATION process = {};
-    run.started = CreateProcessW(editor.c_str(), &command[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                 folder.c_str(), &startup, &process) != FALSE;
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kStartAttempts && !run.started; ++attempt) {
+        std::wstring line = command;
+        run.started = CreateProcessW(editor.c_str(), &line[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                                     folder.c_str(), &startup, &process) != FALSE;
+        startError = run.started ? ERROR_SUCCESS : GetLastError();
+        if (run.started || startError != ERROR_INTERNAL_ERROR)
+            break;
+        // Wine's answer when the new process ended before its start-up was
+        // over: not a line of the editor ran, so it is started once more.
+        run.restarts++;
+        std::printf("[ restart  ] %s; started again\n", CallFailure("CreateProcessW", asked, startError).c_str());
+        std::fflush(stdout);
+    }
     CloseHandle(out);
-    if (!run.started)
+    if (!run.started) {
+        run.error = CallFailure("CreateProcessW", asked, startError);
         return run;
-    run.finished = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    }
+    DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
+    run.finished = waited == WAIT_OBJECT_0;
     if (!run.finished) {
+        run.error = waited == WAIT_TIMEOUT ? "still running after " + std::to_string(timeoutMs) + " ms, ended: " + Utf8(asked)
+                                           : CallFailure("WaitForSingleObject on the editor", asked, GetLastError());
         TerminateProcess(process.hProcess, 0xDEAD);
         WaitForSingleObject(process.hProcess, 5000);
     }
@@ -52,7 +83,17 @@ EditorExit RunEditor(const std::wstring& parameters, const std::wstring& folder,
     std::vector<uint8_t> text;
     if (ReadFileBytes(outputPath, &text))
         run.output.assign(text.begin(), text.end());
+    else
+        run.error = "its output cannot be read: " + LastFileFailure();
     return run;
+}
+
+std::string EditorExit::Describe() const
+{
+    std::string text;
+    if (!error.empty())
+        text = error + "; ";
+    return text + "exit code " + std::to_string(exitCode) + ", output: " + output;
 }
 
 }  // namespace qxtest

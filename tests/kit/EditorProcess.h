@@ -10,6 +10,10 @@ struct EditorExit {
     bool finished = false;   // false: it was still running at the deadline and was ended
     DWORD exitCode = 0xFFFFFFFF;
     std::string output;      // what it printed (it prints rather than shows a box when its output is a file)
+    std::string error;       // why it did not start or was not waited for: the call, what it was asked, the code
+    int restarts = 0;        // starts that Wine ended before the program's own start-up was over
+    // What a failed expectation prints: the error, the exit code and the output.
+    std::string Describe() const;
 };
 
 // QXAVILNG.EXE from the folder of the running test program.

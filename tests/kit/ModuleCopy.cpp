@@ -39,19 +39,19 @@ ModuleCopy::ModuleCopy(const std::wstring& name)
     wchar_t temp[MAX_PATH];
     DWORD length = GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length >= MAX_PATH) {
-        m_error = L"no temporary folder";
+        m_error = L"no temporary folder, error " + std::to_wstring(GetLastError());
         return;
     }
     m_folder = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     RemoveFolder(m_folder);  // a leftover of an earlier process with the same id
     if (!CreateDirectoryW(m_folder.c_str(), nullptr)) {
-        m_error = L"cannot create " + m_folder;
+        m_error = L"cannot create " + m_folder + L", error " + std::to_wstring(GetLastError());
         return;
     }
     std::wstring source = ProgramFolder() + L"QXSwitch.ax";
     std::wstring copy = m_folder + L"QXSwitch.ax";
     if (!CopyFileW(source.c_str(), copy.c_str(), TRUE)) {
-        m_error = L"cannot copy " + source + L" to " + copy;
+        m_error = L"cannot copy " + source + L" to " + copy + L", error " + std::to_wstring(GetLastError());
         return;
     }
     m_module = LoadLibraryW(copy.c_str());

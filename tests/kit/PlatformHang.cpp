@@ -1,5 +1,8 @@
 #include "tests/kit/PlatformHang.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/Win32Error.h"
 #include <windows.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -38,10 +41,11 @@ std::wstring ProgramPath()
 }
 
 // Starts a command line with standard output and error going to the handle
-// given, and waits for its end; the exit code, or ~0u. The handle is made
-// inheritable only while its own child starts, so that children started at
-// once from other threads do not keep each other's output open.
-unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
+// given, and waits for its end; the exit code, or ~0u with the reason in
+// *why when there is one. The handle is made inheritable only while its own
+// child starts, so that children started at once from other threads do not
+// keep each other's output open.
+unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs, std::string* why = nullptr)
 {
     static std::mutex starting;
     STARTUPINFOW startup = {};
@@ -60,16 +64,23 @@ unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs)
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
         BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                       &process);
+        DWORD error = started ? 0 : GetLastError();
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, flags & HANDLE_FLAG_INHERIT);
-        if (!started)
+        if (!started) {
+            if (why)
+                *why = CallFailure("CreateProcessW", command, error);
             return ~0u;
+        }
     }
     CloseHandle(process.hThread);
     DWORD code = ~0u;
-    if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &code);
-    else
+    } else {
         TerminateProcess(process.hProcess, ~0u);
+        if (why)
+            *why = "still running after " + std::to_string(waitMs) + " ms, ended: " + Utf8(command);
+    }
     CloseHandle(process.hProcess);
     return code;
 }
@@ -99,6 +110,12 @@ bool SwitcherOnAnyStack(const std::string& stacks)
 
 }  // namespace
 
+namespace {
+
+const char kParserConnectHang[] = "the splitter's connection to its file waiting for its parser";
+
+}  // namespace
+
 const char* WineSplitterHang(const std::string& stacks)
 {
     // The stuck stream thread is not always readable once many graphs have
@@ -109,8 +126,13 @@ const char* WineSplitterHang(const std::string& stacks)
     if (Contains(stacks, "parser_cleanup_stream"))
         return "the splitter's Stop waiting for its stream thread";
     if (Contains(stacks, "wg_parser_connect"))
-        return "the splitter's connection to its file waiting for its parser";
+        return kParserConnectHang;
     return nullptr;
+}
+
+bool IsWineParserConnectHang(const std::string& stacks)
+{
+    return WineSplitterHang(stacks) == kParserConnectHang;
 }
 
 bool IsWineSplitterStopHang(const std::string& stacks)
@@ -126,7 +148,7 @@ ChildResult RunChild(const std::string& gtestFilter, DWORD waitMs)
     std::wstring exe = ProgramPath();
     WCHAR folder[MAX_PATH];
     if (exe.empty() || GetTempPathW(MAX_PATH, folder) == 0) {
-        result.output = "no program path or temporary folder for a child";
+        result.output = "no program path or temporary folder for a child: " + Win32ErrorText(GetLastError());
         return result;
     }
     static LONG counter = 0;
@@ -134,13 +156,16 @@ ChildResult RunChild(const std::string& gtestFilter, DWORD waitMs)
                        std::to_wstring(InterlockedIncrement(&counter)) + L".txt";
     HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
-        result.output = "cannot write a child's log";
+        result.output = "cannot write a child's log: " + CallFailure("CreateFileW", log);
         return result;
     }
     std::wstring filter(gtestFilter.begin(), gtestFilter.end());
-    result.exitCode = RunAndWait(L"\"" + exe + L"\" --gtest_filter=" + filter, output, waitMs);
+    std::string why;
+    result.exitCode = RunAndWait(L"\"" + exe + L"\" --gtest_filter=" + filter, output, waitMs, &why);
     CloseHandle(output);
     result.output = ReadWhole(log);
+    if (!why.empty())
+        result.output += "\n" + why + "\n";
     DeleteFileW(log.c_str());
     return result;
 }
@@ -217,7 +242,11 @@ bool IsPlatformRetry()
 unsigned RetryThisProgram()
 {
     SetEnvironmentVariableA(kRetryVariable, "1");
-    return RunAndWait(GetCommandLineW(), GetStdHandle(STD_OUTPUT_HANDLE), INFINITE);
+    std::string why;
+    unsigned code = RunAndWait(GetCommandLineW(), GetStdHandle(STD_OUTPUT_HANDLE), INFINITE, &why);
+    if (!why.empty())
+        std::fprintf(stderr, "the retry did not run: %s\n", why.c_str());
+    return code;
 }
 
 int ControlHuntRounds()

@@ -24,6 +24,10 @@ bool IsWineSplitterStopHang(const std::string& stacks);
 // for a stream thread, or its connection to the file waiting for its parser.
 const char* WineSplitterHang(const std::string& stacks);
 
+// Whether that hang is the second kind: the splitter's connection to its file
+// waiting in Wine's parser (wg_parser_connect), with no thread in the switcher.
+bool IsWineParserConnectHang(const std::string& stacks);
+
 // For a hang of Wine's splitter in these stacks: runs this program again for
 // the control case alone, in a few children at once, each told to repeat it
 // until it hangs (QX_CONTROL_HUNT); true when one hung the same way.

@@ -16,6 +16,8 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     bool Made() const { return m_made; }
+    // Why the folder was not made: the call, the path and the error code.
+    const std::string& Error() const { return m_error; }
     const std::wstring& Path() const { return m_path; }
     std::wstring PathOf(const std::wstring& name) const { return m_path + L"\\" + name; }
 
@@ -28,12 +30,16 @@ public:
 
 private:
     std::wstring m_path;
+    std::string m_error;
     bool m_made = false;
 };
 
 bool WriteFileBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 // The whole file; false when it cannot be read.
 bool ReadFileBytes(const std::wstring& path, std::vector<uint8_t>* bytes);
+// Why this thread's last WriteFileBytes or ReadFileBytes that failed did so:
+// the call, the path and the error code.
+std::string LastFileFailure();
 
 std::string Utf8(const std::wstring& text);
 

@@ -1,5 +1,9 @@
 #include "tests/kit/ToneMovie.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/Win32Error.h"
 #include <windows.h>
+#include <cerrno>
+#include <cstring>
 
 namespace qxtest {
 
@@ -33,7 +37,15 @@ ToneMovie::ToneMovie(std::vector<avi::AudioTrack> tracks, double seconds)
 
 ToneMovie::ToneMovie(const avi::Movie& movie) : m_tracks(movie.audio), m_seconds(movie.seconds)
 {
+    errno = 0;
+    SetLastError(ERROR_SUCCESS);
     m_written = avi::WriteAviFile(Ansi(Path()), movie);
+    if (!m_written) {
+        int c = errno;
+        DWORD win32 = GetLastError();
+        m_error = "writing the movie " + Utf8(Path()) + " (as " + Ansi(Path()) + ") failed: errno " +
+                  std::to_string(c) + " (" + std::strerror(c) + "), " + Win32ErrorText(win32);
+    }
 }
 
 ToneMovie::~ToneMovie()

@@ -20,6 +20,8 @@ public:
     ToneMovie& operator=(const ToneMovie&) = delete;
 
     bool Written() const { return m_written; }
+    // Why the file was not written: the path and the C library's and Win32's error.
+    const std::string& Error() const { return m_error; }
     const std::wstring& Path() const { return m_settings.MediaPath(); }
     double Seconds() const { return m_seconds; }
     const std::vector<avi::AudioTrack>& Tracks() const { return m_tracks; }
@@ -37,6 +39,7 @@ private:
     std::vector<avi::AudioTrack> m_tracks;
     double m_seconds;
     bool m_written = false;
+    std::string m_error;
 };
 
 // A sine-tone PCM track of 16-bit samples.
