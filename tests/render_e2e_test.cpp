@@ -12,7 +12,6 @@
 // position in the file.
 // test-lock: registry
 #include "tests/kit/FreeRunningGraph.h"
-#include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
@@ -20,10 +19,10 @@
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/ToneMovie.h"
 #include "Unknown.h"
 
@@ -123,7 +122,7 @@ protected:
     // loses its clock.
     void CaptureOutput()
     {
-        sink_ = CapturingRenderer::Create(AcceptsPcm());
+        sink_ = TestSink::Create(ActsAsRenderer());
         ASSERT_TRUE(sink_);
         ComRef<IPin> output = Output();
         ASSERT_TRUE(output);
@@ -163,7 +162,7 @@ protected:
     TestGraph graph_;
     ComRef<IGraphBuilder> builder_;
     ComRef<IBaseFilter> switcher_;
-    ComRef<CapturingRenderer> sink_;
+    ComRef<TestSink> sink_;
 };
 
 TEST_F(RenderedMovie, OneSwitcherTakesEveryTrackAndFeedsTheDirectSoundRenderer)
