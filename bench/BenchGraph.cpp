@@ -12,6 +12,11 @@ CMediaType BenchPcmType()
     return qxtest::PcmType(44100, 2, 16);
 }
 
+qxtest::ComRef<qxtest::TestSink> MakeNullSink()
+{
+    return qxtest::TestSink::Create(qxtest::CountsOnly());
+}
+
 bool BenchGraph::Fail(const std::string& what, HRESULT hr)
 {
     if (m_error.empty())

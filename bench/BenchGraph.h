@@ -1,8 +1,8 @@
 #pragma once
 #include "bench/FlatOutSource.h"
-#include "bench/NullSink.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include <string>
 #include <vector>
 
@@ -16,6 +16,11 @@ extern "C" const CLSID CLSID_NullRenderer;
 // frames of 44.1 kHz stereo, as a splitter hands out.
 CMediaType BenchPcmType();
 const long kBenchSampleBytes = 4096;
+
+// A renderer that discards what it receives and has no clock, doing the base
+// pin's checks that every base-class renderer does, and counting: the
+// reference that a filter's cost is measured against.
+qxtest::ComRef<qxtest::TestSink> MakeNullSink();
 
 // A graph of the runtime (Wine's) with the benches' filters in it. Every
 // call records the first failure with what it was doing, so that a bench

@@ -28,7 +28,7 @@ struct Chain {
     ComRef<FlatOutSource> source;
     ComRef<IBaseFilter> middle;
     ComRef<IBaseFilter> sink;
-    NullSink* nullSink = nullptr;  // when the sink is ours: it counts
+    qxtest::TestSink* nullSink = nullptr;  // when the sink is ours: it counts
 
     bool Build(Middle kind, SinkKind sinkKind)
     {
@@ -36,7 +36,7 @@ struct Chain {
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source"))
             return false;
         if (sinkKind == SinkKind::Ours) {
-            ComRef<NullSink> ours = NullSink::Create();
+            ComRef<qxtest::TestSink> ours = MakeNullSink();
             nullSink = ours.Get();
             sink = ComRef<IBaseFilter>::Share(ours.Get());
             if (!graph.Add(sink.Get(), L"Null sink"))
@@ -73,11 +73,11 @@ struct Chain {
     {
         source->ResetCounts();
         if (nullSink)
-            nullSink->Input()->ResetCount();
+            nullSink->ClearRecords();
         bool pushed = held ? source->PushAllHeld(count) : source->PushAll(count);
         if (!pushed || source->Accepted() != count)
             return false;
-        return !nullSink || nullSink->Input()->Received() == count;
+        return !nullSink || nullSink->Received() == count;
     }
 };
 

@@ -54,7 +54,7 @@ int main()
     // Two tracks, the first active: the second input is the inactive one.
     BenchGraph graph;
     ComRef<FlatOutSource> source = FlatOutSource::Create(2, BenchPcmType(), kBenchSampleBytes);
-    ComRef<NullSink> sink = NullSink::Create();
+    ComRef<qxtest::TestSink> sink = MakeNullSink();
     ComRef<IBaseFilter> switcher;
     bool built = graph.Create() && graph.RemoveClock() && graph.Add(source.Get(), L"Source") &&
                  graph.Add(sink.Get(), L"Null sink");

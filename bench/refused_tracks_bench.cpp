@@ -18,14 +18,14 @@ struct SwitchedTracks {
     BenchGraph graph;
     ComRef<FlatOutSource> source;
     ComRef<IBaseFilter> switcher;
-    ComRef<NullSink> sink;
+    ComRef<qxtest::TestSink> sink;
     int tracks = 0;
 
     bool Build(int trackCount)
     {
         tracks = trackCount;
         source = FlatOutSource::Create(tracks, BenchPcmType(), kBenchSampleBytes);
-        sink = NullSink::Create();
+        sink = MakeNullSink();
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source") ||
             !graph.Add(sink.Get(), L"Null sink"))
             return false;
@@ -43,18 +43,18 @@ struct SwitchedTracks {
     bool Push(long count, bool held)
     {
         source->ResetCounts();
-        sink->Input()->ResetCount();
+        sink->ClearRecords();
         if (!(held ? source->PushAllHeld(count) : source->PushAll(count)))
             return false;
         return source->Accepted() == count && source->Refused() == count * (tracks - 1) &&
-               sink->Input()->Received() == count;
+               sink->Received() == count;
     }
 };
 
 struct RenderedTracks {
     BenchGraph graph;
     ComRef<FlatOutSource> source;
-    std::vector<ComRef<NullSink>> sinks;
+    std::vector<ComRef<qxtest::TestSink>> sinks;
     int tracks = 0;
 
     bool Build(int trackCount)
@@ -64,7 +64,7 @@ struct RenderedTracks {
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source"))
             return false;
         for (int i = 0; i < tracks; i++) {
-            sinks.push_back(NullSink::Create());
+            sinks.push_back(MakeNullSink());
             std::wstring name = L"Null sink " + std::to_wstring(i + 1);
             if (!graph.Add(sinks.back().Get(), name.c_str()) ||
                 !graph.Connect(source->PinRef(i).Get(), sinks.back()->InputRef().Get(), "track to its sink"))

@@ -42,7 +42,7 @@ protected:
         ASSERT_HR(S_OK, AddSwitcherToGraph());
         for (int i = 0; i < count; i++)
             ASSERT_HR(S_OK, ConnectToFreeInput(source_, i));
-        RecordingSink* sink = AddSink();
+        TestSink* sink = AddSink();
         ASSERT_TRUE(sink);
         ASSERT_HR(S_OK, ConnectOutput(sink));
     }

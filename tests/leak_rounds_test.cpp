@@ -8,10 +8,10 @@
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/RoundGrowth.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/TaskAllocatorSpy.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/TestSource.h"
 #include "Unknown.h"
 
@@ -62,7 +62,7 @@ protected:
         ASSERT_HR(S_OK, hr);
         TestGraph graph;
         ComRef<TestSource> source = TestSource::Create({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
-        ComRef<RecordingSink> sink = RecordingSink::Create(AcceptsPcm());
+        ComRef<TestSink> sink = TestSink::Create(AcceptsPcm());
         ASSERT_TRUE(source && sink);
         {
             ComRef<IAMStreamSelect> select = switcher.As<IAMStreamSelect>(IID_IAMStreamSelect);
@@ -101,7 +101,7 @@ protected:
     {
         TestGraph graph;
         ComRef<TestSource> source = TestSource::Create({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
-        ComRef<RecordingSink> sink = RecordingSink::Create(AcceptsPcm());
+        ComRef<TestSink> sink = TestSink::Create(AcceptsPcm());
         ASSERT_TRUE(source && sink);
         ASSERT_HR(S_OK, graph.Create());
         ASSERT_HR(S_OK, graph.Add(source.Get(), L"Source"));

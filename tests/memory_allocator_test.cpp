@@ -508,7 +508,7 @@ TEST_F(SwitcherOutputAllocator, ThePeerIsGivenAnAllocatorOfTheModulesOwn)
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, ConnectOutput(sink));
     ComRef<IMemAllocator> given;
     ASSERT_HR(S_OK, sink->Input()->GetAllocator(given.Put()));
@@ -522,81 +522,6 @@ TEST_F(SwitcherOutputAllocator, ThePeerIsGivenAnAllocatorOfTheModulesOwn)
 }
 
 
-// A renderer-like sink that keeps the last sample it took until told to let
-// go, and that may refuse every allocator but the one it offers.
-class HoldingSinkPin : public CBaseInputPin {
-public:
-    HoldingSinkPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, bool onlyItsOwn)
-        : CBaseInputPin(L"HoldingSinkPin", filter, lock, phr, L"In"), m_onlyItsOwn(onlyItsOwn)
-    {
-    }
-    ~HoldingSinkPin() override { LetGo(); }
-
-    HRESULT CheckMediaType(const CMediaType* pmt) override
-    {
-        return pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM ? S_OK : S_FALSE;
-    }
-    STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override
-    {
-        if (m_onlyItsOwn) {
-            ComRef<IMemAllocator> own;
-            if (FAILED(GetAllocator(own.Put())) || own.Get() != allocator)
-                return E_FAIL;
-        }
-        return CBaseInputPin::NotifyAllocator(allocator, readOnly);
-    }
-    STDMETHODIMP Receive(IMediaSample* sample) override
-    {
-        if (!sample)
-            return E_POINTER;
-        if (IsStopped())
-            return VFW_E_WRONG_STATE;
-        sample->AddRef();
-        IMediaSample* old = m_held.exchange(sample);
-        if (old)
-            old->Release();
-        m_received++;
-        return S_OK;
-    }
-    void LetGo()
-    {
-        if (IMediaSample* old = m_held.exchange(nullptr))
-            old->Release();
-    }
-    bool Holds() const { return m_held.load() != nullptr; }
-    long Received() const { return m_received.load(); }
-
-private:
-    bool m_onlyItsOwn;
-    std::atomic<IMediaSample*> m_held{nullptr};
-    std::atomic<long> m_received{0};
-};
-
-class HoldingSink : public CBaseFilter {
-public:
-    static ComRef<HoldingSink> Create(bool onlyItsOwn)
-    {
-        HoldingSink* sink = new (std::nothrow) HoldingSink();
-        if (!sink)
-            return {};
-        ComRef<HoldingSink> ref = ComRef<HoldingSink>::Share(sink);
-        HRESULT hr = S_OK;
-        sink->m_pin.reset(new (std::nothrow) HoldingSinkPin(sink, &sink->m_lock, &hr, onlyItsOwn));
-        if (!sink->m_pin || FAILED(hr))
-            return {};
-        return ref;
-    }
-    int GetPinCount() override { return 1; }
-    CBasePin* GetPin(int n) override { return n == 0 ? m_pin.get() : nullptr; }
-    HoldingSinkPin* Input() const { return m_pin.get(); }
-
-private:
-    HoldingSink() : CBaseFilter(L"HoldingSink", nullptr, &m_lock, GUID_NULL) {}
-
-    CCritSec m_lock;
-    std::unique_ptr<HoldingSinkPin> m_pin;
-};
-
 class SwitcherOutputToHoldingSink : public SwitcherTest {
 protected:
     // Tracks of different buffer sizes: the last one's are the largest.
@@ -605,7 +530,12 @@ protected:
         source_ = OwnAllocatorSource::Create({PcmType(22050, 1, 16), PcmType(44100, 2, 16), PcmType(48000, 2, 16)});
         ASSERT_TRUE(source_);
         ASSERT_HR(S_OK, AddFilter(source_.Get(), L"Own allocators"));
-        sink_ = HoldingSink::Create(onlyItsOwn);
+        // A renderer-like sink that keeps the last sample it took until told
+        // to let go, and that may refuse every allocator but the one it offers.
+        TestSinkOptions holding;
+        holding.holdsLastSample = true;
+        holding.takesOnlyItsOwnAllocator = onlyItsOwn;
+        sink_ = TestSink::Create(holding);
         ASSERT_TRUE(sink_);
         ASSERT_HR(S_OK, AddFilter(sink_.Get(), L"Holding sink"));
         ASSERT_HR(S_OK, AddSwitcherToGraph());
@@ -632,7 +562,7 @@ protected:
     }
 
     ComRef<OwnAllocatorSource> source_;
-    ComRef<HoldingSink> sink_;
+    ComRef<TestSink> sink_;
 };
 
 // A peer that takes only its own allocator gets it, and samples still pass.

@@ -1,9 +1,9 @@
 // The switcher's output: what it offers and accepts before and after the
 // first input connects, what its connection does to the inputs, and where
 // seeking through it arrives.
-#include "tests/kit/SeekingAtEndSink.h"
 #include "tests/kit/SourceSettings.h"
 #include "tests/kit/SwitcherFixture.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/Watchdog.h"
 
 namespace qxtest {
@@ -46,7 +46,7 @@ TEST_P(OutputWithoutUpstream, AcceptsAnyType)
     ComRef<IPin> output = Output();
     EXPECT_HR(S_OK, output->QueryAccept(&type));
 
-    RecordingSink* sink = AddSink(AcceptsAnything());
+    TestSink* sink = AddSink(AcceptsAnything());
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     EXPECT_HR(S_OK, ConnectOutput(sink, &type));
     AM_MEDIA_TYPE mt;
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Switcher, OutputWithoutUpstream, ::testing::ValuesIn(kA
 
 TEST_F(OutputPin, ConnectsOnlyInsideAGraph)
 {
-    RecordingSink* sink = AddSink(AcceptsPcm(), false);
+    TestSink* sink = AddSink(AcceptsPcm(), false);
     CMediaType pcm = PcmType(44100, 2, 16);
     ComRef<IPin> output = Output();
     EXPECT_HR(VFW_E_NOT_IN_GRAPH, output->Connect(sink->InputRef().Get(), &pcm));
@@ -101,7 +101,7 @@ TEST_F(OutputPin, ConnectionReconnectsTheFirstInputOnly)
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 1));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, ConnectOutput(sink));
 
     EXPECT_EQ(2, source->Pin(0)->CompletedConnections()) << "the first input was connected again";
@@ -123,7 +123,7 @@ TEST_F(OutputPin, ConnectionReconnectsTheFirstInputOnly)
 TEST_F(OutputPin, ConnectionWithoutAFirstUpstreamReconnectsNothing)
 {
     TestSource* source = AddSource({PcmType(48000, 1, 16)});
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     CMediaType pcm = PcmType(44100, 2, 16);
     ASSERT_HR(S_OK, ConnectOutput(sink, &pcm));
@@ -142,7 +142,7 @@ TEST_F(OutputPin, SeekingReachesTheUpstreamOfTheFirstInput)
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 1));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, ConnectOutput(sink));
 
     ComRef<IMediaSeeking> seeking = Output().As<IMediaSeeking>(IID_IMediaSeeking);
@@ -178,7 +178,7 @@ TEST_F(OutputPin, SeekingFollowsTheActiveTrack)
         GTEST_SKIP() << "the settings file beside the source is not read yet";
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 1));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, ConnectOutput(sink));
 
     // Track 2 is the one that plays.
@@ -226,11 +226,14 @@ TEST_F(OutputPin, SeekingFromARendererAtEndOfStreamDoesNotBlockAStop)
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
     HANDLE stopping = nullptr;
     IBaseFilter* switcher = switcher_.Get();
-    ComRef<SeekingAtEndSink> sink = SeekingAtEndSink::Create([&stopping, switcher, kStopGraceMs] {
+    TestSinkOptions options;
+    options.readsStopAtEnd = true;
+    options.beforeReadingStop = [&stopping, switcher, kStopGraceMs] {
         stopping = CreateThread(nullptr, 0, StopFilterThread, switcher, 0, nullptr);
         if (stopping)
             WaitForSingleObject(stopping, kStopGraceMs);
-    });
+    };
+    ComRef<TestSink> sink = TestSink::Create(options);
     ASSERT_TRUE(sink);
     ASSERT_HR(S_OK, Graph().Add(sink.Get(), L"Renderer"));
     ASSERT_HR(S_OK, Graph().Connect(Output().Get(), sink->InputRef().Get()));

@@ -98,7 +98,7 @@ protected:
     }
 
     OwnAllocatorSource* source_ = nullptr;  // the fixture holds it
-    RecordingSink* sink_ = nullptr;
+    TestSink* sink_ = nullptr;
     ComRef<IAMStreamSelect> select_;
 };
 
@@ -270,7 +270,7 @@ TEST_F(SwitcherTest, TypeOnASampleWithoutIMediaSample2ReachesTheSink)
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_HR(S_OK, ConnectOutput(sink));
     ASSERT_HR(S_OK, Graph().Run());
 

@@ -392,7 +392,7 @@ protected:
         ASSERT_HR(S_OK, AddSwitcherToGraph());
         for (int i = 0; i < 3; i++)
             ASSERT_HR(S_OK, ConnectToFreeInput(source, i));
-        RecordingSink* sink = AddSink();
+        TestSink* sink = AddSink();
         ASSERT_TRUE(sink);
         ASSERT_HR(S_OK, ConnectOutput(sink));
         ASSERT_HR(S_OK, Graph().Run());

@@ -15,7 +15,6 @@
 // test-lock: registry
 #include "include/ISwitcherControl.h"
 #include "tests/kit/FreeRunningGraph.h"
-#include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
@@ -23,11 +22,11 @@
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ShortGraph.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/ToneMovie.h"
 #include "Unknown.h"
 
@@ -163,7 +162,7 @@ protected:
     // loses its clock.
     void CaptureOutput()
     {
-        sink_ = CapturingRenderer::Create(AcceptsPcm());
+        sink_ = TestSink::Create(ActsAsRenderer());
         ASSERT_TRUE(sink_);
         ComRef<IPin> output = Output();
         ASSERT_TRUE(output);
@@ -203,7 +202,7 @@ protected:
     TestGraph graph_;
     ComRef<IGraphBuilder> builder_;
     ComRef<IBaseFilter> switcher_;
-    ComRef<CapturingRenderer> sink_;
+    ComRef<TestSink> sink_;
 };
 
 TEST_F(RenderedMovie, OneSwitcherTakesEveryTrackAndFeedsTheDirectSoundRenderer)

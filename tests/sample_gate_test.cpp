@@ -61,7 +61,7 @@ protected:
     }
 
     TestSource* source_ = nullptr;
-    RecordingSink* sink_ = nullptr;
+    TestSink* sink_ = nullptr;
 };
 
 TEST_F(Gate, OnlyTheActiveInputReachesTheOutput)
@@ -320,7 +320,7 @@ TEST_P(GateIdle, SamplesAreRefusedWithTheFirstInputsCode)
     ASSERT_HR(S_OK, AddSwitcherToGraph());
     for (int i = 0; i < 3; i++)
         ASSERT_HR(S_OK, ConnectToFreeInput(source, i));
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     if (c.outputConnected) {
         ASSERT_HR(S_OK, ConnectOutput(sink));
     } else {

@@ -3,11 +3,11 @@
 // does to the graph, seen on Wine's filter graph and, for the order of the
 // calls and the graphs Wine cannot play, on a scripted graph.
 #include "include/ISwitcherControl.h"
-#include "tests/kit/CapturingRenderer.h"
 #include "tests/kit/SavePromptWatch.h"
 #include "tests/kit/ScriptedGraph.h"
 #include "tests/kit/SubtitleStandIn.h"
 #include "tests/kit/SwitcherFixture.h"
+#include "tests/kit/TestSink.h"
 
 #include <string>
 #include <vector>
@@ -118,7 +118,7 @@ protected:
     CMediaType stereo44_ = PcmType(44100, 2, 16);
     CMediaType mono48_ = PcmType(48000, 1, 16);
     TestSource* source_ = nullptr;
-    RecordingSink* sink_ = nullptr;
+    TestSink* sink_ = nullptr;
     ComRef<IAMStreamSelect> select_;
     ComRef<ISwitcherControl> control_;
 };
@@ -441,13 +441,13 @@ TEST_F(StreamSelection, ASeekWhileMutedAndPausedEndsPaused)
     TestSourceOptions options;
     options.flushesOnSeek = true;
     source_ = AddSource({stereo44_, mono48_}, options);
-    ComRef<CapturingRenderer> renderer = CapturingRenderer::Create(AcceptsPcm());
+    ComRef<TestSink> renderer = TestSink::Create(ActsAsRenderer());
     ASSERT_TRUE(source_ && renderer);
     ASSERT_HR(S_OK, Graph().Add(renderer.Get(), L"Renderer"));
     ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));
     ASSERT_HR(S_OK, ConnectToFreeInput(source_, 1));
     ASSERT_HR(S_OK, Graph().Connect(Output().Get(), renderer->InputRef().Get()));
-    RecordingSinkPin* sink = renderer->Input();
+    TestSinkPin* sink = renderer->Input();
     ASSERT_EQ(2u, Reported(select_.Get()));
     ComRef<IGraphBuilder> graph = ComRef<IGraphBuilder>::Share(Graph().Builder());
     ComRef<IMediaControl> control = graph.As<IMediaControl>(IID_IMediaControl);

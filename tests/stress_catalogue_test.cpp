@@ -116,7 +116,7 @@ protected:
         content_ = switcher_.As<IAMMediaContent>(IID_IAMMediaContent);
         ASSERT_TRUE(select_ && control_ && content_);
         source_ = AddSource({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
-        RecordingSink* sink = AddSink();
+        TestSink* sink = AddSink();
         ASSERT_TRUE(source_ && sink);
         ASSERT_HR(S_OK, AddSwitcherToGraph());
         ASSERT_HR(S_OK, ConnectToFreeInput(source_, 0));

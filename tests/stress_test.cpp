@@ -10,10 +10,10 @@
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/TestSource.h"
 #include "tests/kit/Watchdog.h"
 #include "Unknown.h"
@@ -212,7 +212,7 @@ protected:
         content_ = switcher_.As<IAMMediaContent>(IID_IAMMediaContent);
         ASSERT_TRUE(select_ && control_ && content_);
         source_ = TestSource::Create({PcmType(44100, 2, 16), PcmType(48000, 1, 16)});
-        sink_ = RecordingSink::Create(AcceptsPcm());
+        sink_ = TestSink::Create(AcceptsPcm());
         ASSERT_TRUE(source_ && sink_);
         ASSERT_HR(S_OK, graph_.Create());
         ASSERT_HR(S_OK, graph_.Add(source_.Get(), L"Source"));
@@ -293,7 +293,7 @@ protected:
     ComRef<ISwitcherControl> control_;
     ComRef<IAMMediaContent> content_;
     ComRef<TestSource> source_;
-    ComRef<RecordingSink> sink_;
+    ComRef<TestSink> sink_;
     TestGraph graph_;
 };
 

@@ -5,10 +5,10 @@
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/TestSource.h"
 #include "Unknown.h"
 
@@ -36,7 +36,7 @@ protected:
     void Connect(const CMediaType& type)
     {
         source_ = TestSource::Create({type});
-        sink_ = RecordingSink::Create();
+        sink_ = TestSink::Create();
         ASSERT_TRUE(source_ && sink_);
         ASSERT_HR(S_OK, graph_.Add(source_.Get(), L"Source"));
         ASSERT_HR(S_OK, graph_.Add(sink_.Get(), L"Sink"));
@@ -46,7 +46,7 @@ protected:
     ScopedCom com_;
     TestGraph graph_;
     ComRef<TestSource> source_;
-    ComRef<RecordingSink> sink_;
+    ComRef<TestSink> sink_;
 };
 
 TEST_F(TestKit, PinsAreNamedAndOfferTheirType)
@@ -78,7 +78,7 @@ TEST_F(TestKit, ConnectsInAGraphWithTheSourceType)
 TEST_F(TestKit, SinkRefusesTypesOutsideItsSet)
 {
     source_ = TestSource::Create({NonPcmType()});
-    sink_ = RecordingSink::Create(AcceptsPcm());
+    sink_ = TestSink::Create(AcceptsPcm());
     ASSERT_HR(S_OK, graph_.Add(source_.Get(), L"Source"));
     ASSERT_HR(S_OK, graph_.Add(sink_.Get(), L"Sink"));
     EXPECT_NE(S_OK, graph_.Connect(source_->PinRef(0).Get(), sink_->InputRef().Get(), nullptr));

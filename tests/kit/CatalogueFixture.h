@@ -57,7 +57,7 @@ protected:
     std::vector<int> TracksHeard();
 
     TestSource* tracks_ = nullptr;
-    RecordingSink* sink_ = nullptr;
+    TestSink* sink_ = nullptr;
 
 private:
     std::vector<ComRef<ByteFileSource>> files_;

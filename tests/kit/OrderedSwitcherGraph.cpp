@@ -1,7 +1,7 @@
 #include "tests/kit/OrderedSwitcherGraph.h"
 #include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RefusingSink.h"
+#include "tests/kit/TestSink.h"
 #include "MediaType.h"
 #include <cstring>
 
@@ -76,7 +76,7 @@ HRESULT OrderedSwitcherGraph::AddRenderer(REFCLSID renderer, ComRef<IPin>* input
 
 HRESULT OrderedSwitcherGraph::AddRefusingSink(ComRef<IPin>* input, std::string* failedStep)
 {
-    ComRef<RefusingSink> sink = RefusingSink::Create();
+    ComRef<TestSink> sink = TestSink::Create(RefusesEverySample());
     if (!sink)
         return GraphStep(E_OUTOFMEMORY, "a refusing sink", failedStep);
     ComRef<IBaseFilter> filter = ComRef<IBaseFilter>::Share(static_cast<IBaseFilter*>(sink.Get()));

@@ -1,7 +1,7 @@
 #include "tests/kit/SplitterGraph.h"
 #include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RefusingSink.h"
+#include "tests/kit/TestSink.h"
 #include <mmreg.h>
 
 namespace qxtest {
@@ -96,7 +96,7 @@ HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std:
         }
         ComRef<IBaseFilter> renderer;
         if (refuseOthers) {
-            ComRef<RefusingSink> sink = RefusingSink::Create();
+            ComRef<TestSink> sink = TestSink::Create(RefusesEverySample());
             renderer = ComRef<IBaseFilter>::Share(static_cast<IBaseFilter*>(sink.Get()));
             hr = renderer ? S_OK : E_OUTOFMEMORY;
         } else {

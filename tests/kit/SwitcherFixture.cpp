@@ -65,9 +65,9 @@ TestSource* SwitcherTest::AddSource(const std::vector<CMediaType>& pinTypes, con
     return source.Get();
 }
 
-RecordingSink* SwitcherTest::AddSink(TypeFilter accepts, bool inGraph)
+TestSink* SwitcherTest::AddSink(TypeFilter accepts, bool inGraph)
 {
-    ComRef<RecordingSink> sink = RecordingSink::Create(std::move(accepts));
+    ComRef<TestSink> sink = TestSink::Create(std::move(accepts));
     EXPECT_TRUE(sink);
     if (!sink)
         return nullptr;
@@ -107,7 +107,7 @@ HRESULT SwitcherTest::ConnectToFreeInput(IPin* out, const AM_MEDIA_TYPE* mt)
     return Graph().Connect(out, free.Get(), mt);
 }
 
-HRESULT SwitcherTest::ConnectOutput(RecordingSink* sink, const AM_MEDIA_TYPE* mt)
+HRESULT SwitcherTest::ConnectOutput(TestSink* sink, const AM_MEDIA_TYPE* mt)
 {
     if (!sink)
         return E_POINTER;
@@ -125,14 +125,14 @@ void SwitcherTest::StopAndDisconnectEverything()
     StopFilter(switcher_.Get());
     for (const ComRef<TestSource>& source : sources_)
         StopFilter(source.Get());
-    for (const ComRef<RecordingSink>& sink : sinks_)
+    for (const ComRef<TestSink>& sink : sinks_)
         StopFilter(sink.Get());
     for (const ComRef<IBaseFilter>& other : others_)
         StopFilter(other.Get());
     DisconnectPins(switcher_.Get());
     for (const ComRef<TestSource>& source : sources_)
         DisconnectPins(source.Get());
-    for (const ComRef<RecordingSink>& sink : sinks_)
+    for (const ComRef<TestSink>& sink : sinks_)
         DisconnectPins(sink.Get());
     for (const ComRef<IBaseFilter>& other : others_)
         DisconnectPins(other.Get());

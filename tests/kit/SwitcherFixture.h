@@ -4,10 +4,10 @@
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/ModuleUnderTest.h"
 #include "tests/kit/PinQueries.h"
-#include "tests/kit/RecordingSink.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/TestSink.h"
 #include "tests/kit/TestSource.h"
 #include <gtest/gtest.h>
 #include <vector>
@@ -31,7 +31,7 @@ protected:
     // A test source, added to the graph unless told otherwise.
     TestSource* AddSource(const std::vector<CMediaType>& pinTypes, const TestSourceOptions& options = {},
                           bool inGraph = true);
-    RecordingSink* AddSink(TypeFilter accepts = AcceptsPcm(), bool inGraph = true);
+    TestSink* AddSink(TypeFilter accepts = AcceptsPcm(), bool inGraph = true);
     // Any other filter of the test's own, added to the graph; at the end it is
     // stopped, disconnected and released with the others.
     HRESULT AddFilter(IBaseFilter* filter, const wchar_t* name);
@@ -46,7 +46,7 @@ protected:
     // (the first input while nothing is connected).
     HRESULT ConnectToFreeInput(TestSource* source, int pin, const AM_MEDIA_TYPE* mt = nullptr);
     HRESULT ConnectToFreeInput(IPin* out, const AM_MEDIA_TYPE* mt = nullptr);
-    HRESULT ConnectOutput(RecordingSink* sink, const AM_MEDIA_TYPE* mt = nullptr);
+    HRESULT ConnectOutput(TestSink* sink, const AM_MEDIA_TYPE* mt = nullptr);
 
     ScopedCom com_;
     ModuleUnderTest* module_ = nullptr;
@@ -57,7 +57,7 @@ private:
 
     TestGraph graph_;
     std::vector<ComRef<TestSource>> sources_;
-    std::vector<ComRef<RecordingSink>> sinks_;
+    std::vector<ComRef<TestSink>> sinks_;
     std::vector<ComRef<IBaseFilter>> others_;
 };
 
