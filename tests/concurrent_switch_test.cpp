@@ -46,7 +46,7 @@ TEST_F(SwitcherTest, TwoCallersSwitchingAtOnceLeaveTheGraphRunningOnAnAskedTrack
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
     ASSERT_HR(S_OK, AddSwitcherToGraph());
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_TRUE(sink);
     for (int i = 0; i < source->PinCount(); i++) {
         ASSERT_HR(S_OK, ConnectToFreeInput(source->PinRef(i).Get())) << "track " << i;

@@ -235,7 +235,7 @@ TEST_F(SwitcherTest, ATwelveByteAlignedTrackConnectedAfterTheOutputStreams)
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
     ASSERT_HR(S_OK, AddSwitcherToGraph());
-    RecordingSink* sink = AddSink();
+    TestSink* sink = AddSink();
     ASSERT_TRUE(sink);
     ASSERT_HR(S_OK, ConnectToFreeInput(source->PinRef(0).Get()));
     ASSERT_HR(S_OK, ConnectOutput(sink));
