@@ -776,11 +776,17 @@ TEST_P(HostileContainers, ReadWithoutHarm)
     CaseWatchdog watchdog(std::string("HostileContainers.") + GetParam().label, kHostileCaseMs);
     ByteFileSourceOptions file = GetParam().file();
     file.refusesReadsPastEnd = true;
-    AddFileSource(file);
+    ByteFileSource* source = AddFileSource(file);
     watchdog.Step("discovery");
     AddSwitcherAndQueryPins();
     LPCWSTR path = nullptr;
     EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    // Discovery reads what the headers tell it to, not the zeros between them
+    // in a file of 2 GiB: at most 1 MiB, or twice the bytes that are there.
+    LONGLONG read = 0;
+    for (const auto& at : source->Reads())
+        read += at.second;
+    EXPECT_LE(read, std::max<LONGLONG>(1 << 20, 2 * static_cast<LONGLONG>(file.bytes.size() + file.tail.size())));
     watchdog.Step("tracks");
     std::vector<std::wstring> names = GetParam().names;
     if (names.empty() && GetParam().namedAfter)
