@@ -503,13 +503,13 @@ Bytes SeekHeadTo(std::initializer_list<uint64_t> positions)
     return ebml::Element(matroska::kSeekHead, seeks);
 }
 
-// Each SeekHead points at itself and at the other; no Tracks anywhere.
-Bytes SeekHeadLoop()
+// Two SeekHeads at the Segment's start, each pointing at itself and at the other.
+Bytes LoopingSeekHeads()
 {
     Bytes first = SeekHeadTo({0, 0});
     Bytes second = SeekHeadTo({0, first.size()});
     first = SeekHeadTo({0, first.size()});
-    return Matroska({first, second});
+    return ebml::Cat({first, second});
 }
 
 // The file's last bytes, at 2 GiB and more, hold what matters; the reader
@@ -687,15 +687,9 @@ const HostileCase kHostileCases[] = {
      {}},
     // Nameless tracks of no language are English, as Matroska has it.
     {"Matroska100000Tracks", [] { return InFile(kMatroskaPath, Matroska({ManyMatroskaTracks(100000)})); }, {}, 0x409},
-    {"MatroskaSeekHeadLoop", [] { return InFile(kMatroskaPath, SeekHeadLoop()); }, {}},
+    {"MatroskaSeekHeadLoop", [] { return InFile(kMatroskaPath, Matroska({LoopingSeekHeads()})); }, {}},
     {"MatroskaSeekHeadLoopBeforeTracks",
-     [] {
-         Bytes first = SeekHeadTo({0, 0});
-         Bytes second = SeekHeadTo({0, first.size()});
-         first = SeekHeadTo({0, first.size()});
-         return InFile(kMatroskaPath, Matroska({first, second, MatroskaTracks()}));
-     },
-     kReadNames},
+     [] { return InFile(kMatroskaPath, Matroska({LoopingSeekHeads(), MatroskaTracks()})); }, kReadNames},
     {"MatroskaUnknownSizes",
      [] {
          Bytes tracks = ebml::UnknownSize(matroska::kTracks, ebml::AudioTrack(1, {ebml::Text(matroska::kName, "Eins")}));
