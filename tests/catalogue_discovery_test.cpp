@@ -2,11 +2,21 @@
 // graph, the path that reader reports, the stream headers read by the file's
 // chunk structure (or, where it cannot be walked, in its first 4096 bytes),
 // the tags that the graph's filters publish through media property bags and,
-// where none publishes any, the file's own INFO list.
+// where none publishes any, the file's own INFO list; and hostile Matroska and
+// QuickTime files, hand-made and cut from real muxers' files.
+// test-fixture: real-muxer-files
+#include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/CatalogueFixture.h"
+#include "tests/kit/EbmlBuilder.h"
+#include "tests/kit/HeaderBoundaries.h"
+#include "tests/kit/IsoBoxes.h"
+#include "tests/kit/RealMuxerFiles.h"
+#include "tests/kit/ScratchFolder.h"
 #include "tests/kit/TaskAllocatorSpy.h"
 #include "tools/avi/AviWriter.h"
+#include <cctype>
 #include <fstream>
+#include <map>
 
 namespace qxtest {
 namespace {
@@ -429,6 +439,454 @@ TEST_P(BadFiles, LeaveTheFilterWorkingWithDefaultNames)
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, BadFiles, ::testing::ValuesIn(kBadFiles),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Matroska, WebM, QuickTime and MP4 files that no muxer writes, read through
+// the module's discovery in a graph: no crash, no hang, no read past the
+// length the reader reports (the fixture counts them), and the filter keeps
+// working: its tracks connect and play under sane names, and its menu answers
+// for each of them. A file is read by what it holds, whatever its name says.
+const wchar_t kMatroskaPath[] = L"C:\\Movies\\film.mkv";
+const wchar_t kMp4Path[] = L"C:\\Movies\\film.mp4";
+const DWORD kHostileCaseMs = 120000;
+
+using ebml::Bytes;
+
+// Two PCM tracks of the layout ConnectTracks offers, named Eins and Zwei.
+Bytes MatroskaTracks()
+{
+    return ebml::Master(matroska::kTracks,
+                        {ebml::AudioTrack(1, {ebml::Text(matroska::kName, "Eins"), ebml::AudioFormat(44100, 2, 16)}),
+                         ebml::AudioTrack(2, {ebml::Text(matroska::kName, "Zwei"), ebml::AudioFormat(44100, 2, 16)})});
+}
+
+Bytes Matroska(const std::vector<Bytes>& children, bool unknownSize = false)
+{
+    return ebml::Cat({ebml::Header(), ebml::Segment(children, unknownSize)});
+}
+
+// 'depth' elements of 'id', each the only child of the one before, the
+// innermost holding 'inner'; sizes in four bytes, built in one pass.
+Bytes NestedElements(uint32_t outerId, uint32_t id, int depth, const Bytes& inner)
+{
+    Bytes idBytes = ebml::Id(id);
+    size_t level = idBytes.size() + 4;
+    size_t data = static_cast<size_t>(depth) * level + inner.size();
+    Bytes nested;
+    for (int i = 0; i < depth; ++i) {
+        data -= level;
+        nested.insert(nested.end(), idBytes.begin(), idBytes.end());
+        Bytes s = ebml::Size(static_cast<uint64_t>(data), 4);
+        nested.insert(nested.end(), s.begin(), s.end());
+    }
+    nested.insert(nested.end(), inner.begin(), inner.end());
+    return ebml::Element(outerId, nested);
+}
+
+Bytes ManyMatroskaTracks(int count)
+{
+    Bytes entries;
+    for (int i = 0; i < count; ++i) {
+        Bytes entry = ebml::AudioTrack(static_cast<uint64_t>(i + 1));
+        entries.insert(entries.end(), entry.begin(), entry.end());
+    }
+    return ebml::Element(matroska::kTracks, entries);
+}
+
+// A SeekHead whose entries point at 'positions' (each as a SeekHead).
+Bytes SeekHeadTo(std::initializer_list<uint64_t> positions)
+{
+    Bytes seeks;
+    for (uint64_t position : positions) {
+        Bytes seek = ebml::Seek(matroska::kSeekHead, position);
+        seeks.insert(seeks.end(), seek.begin(), seek.end());
+    }
+    return ebml::Element(matroska::kSeekHead, seeks);
+}
+
+// Two SeekHeads at the Segment's start, each pointing at itself and at the other.
+Bytes LoopingSeekHeads()
+{
+    Bytes first = SeekHeadTo({0, 0});
+    Bytes second = SeekHeadTo({0, first.size()});
+    first = SeekHeadTo({0, first.size()});
+    return ebml::Cat({first, second});
+}
+
+// The file's last bytes, at 2 GiB and more, hold what matters; the reader
+// serves zeros in between.
+const LONGLONG kFarLength = (LONGLONG(2) << 30) + 12345;
+
+ByteFileSourceOptions FarMatroskaTracks()
+{
+    Bytes tracks = MatroskaTracks();
+    Bytes header = ebml::Header();
+    // Segment: SeekHead, then a Cluster that fills the gap, then the Tracks at the end.
+    const size_t segmentHeader = ebml::Id(matroska::kSegment).size() + 8;
+    uint64_t segmentData = static_cast<uint64_t>(kFarLength) - header.size() - segmentHeader;
+    uint64_t tracksAt = segmentData - tracks.size();
+    Bytes seekHead = ebml::Master(matroska::kSeekHead, {ebml::Seek(matroska::kTracks, tracksAt)});
+    Bytes clusterHeader = ebml::Cat({ebml::Id(matroska::kCluster), ebml::Size(tracksAt - seekHead.size() - 4 - 8, 8)});
+    ByteFileSourceOptions file;
+    file.fileName = kMatroskaPath;
+    file.bytes = ebml::Cat({header, ebml::Id(matroska::kSegment), ebml::Size(segmentData, 8), seekHead, clusterHeader});
+    file.length = kFarLength;
+    file.tail = tracks;
+    return file;
+}
+
+Bytes Mp4Trak(uint32_t id, const std::string& name)
+{
+    return iso::Trak(iso::Tkhd(id, 3, 0), iso::Cat({iso::Mdhd(iso::PackedLanguage("deu")), iso::Hdlr("soun", name)}),
+                     iso::Stsd(iso::SoundEntry("sowt", 44100, 2, 16)));
+}
+
+Bytes Mp4Moov(std::initializer_list<Bytes> more = {})
+{
+    Bytes moov = iso::Cat({Mp4Trak(1, "Eins"), Mp4Trak(2, "Zwei")});
+    for (const Bytes& part : more)
+        moov.insert(moov.end(), part.begin(), part.end());
+    return iso::Box("moov", moov);
+}
+
+Bytes Mp4(const Bytes& moov)
+{
+    return iso::Cat({iso::Ftyp(), moov});
+}
+
+// A box header with any 32-bit size, and the bytes after it.
+Bytes RawBox(uint32_t size, const char* type, const Bytes& data = {})
+{
+    Bytes b;
+    iso::Put32(b, size);
+    iso::PutText(b, std::string(type, 4));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+Bytes Mp4WithSizePastTheEnd()
+{
+    Bytes moov = Mp4Moov();
+    moov[0] = 0x7F;  // some 2 GiB past the few bytes there are
+    return Mp4(moov);
+}
+
+Bytes Mp4WithHugeLargeSize()
+{
+    Bytes data;
+    iso::Put64(data, ~uint64_t(0));
+    return iso::Cat({iso::Ftyp(), RawBox(1, "mdat", data), Mp4Moov()});
+}
+
+Bytes Mp4WithHugeSampleCount()
+{
+    Bytes trak = iso::Trak(iso::Tkhd(1, 3, 0), iso::Cat({iso::Mdhd(iso::PackedLanguage("deu")), iso::Hdlr("soun", "Eins")}),
+                           iso::Stsd(iso::SoundEntry("sowt", 44100, 2, 16), 0x80000000u));
+    return Mp4(iso::Box("moov", trak));
+}
+
+// 100,000 tracks: the first two real, the rest empty boxes.
+Bytes Mp4WithManyTracks()
+{
+    Bytes moov = iso::Cat({Mp4Trak(1, "Eins"), Mp4Trak(2, "Zwei")});
+    for (int i = 0; i < 100000; ++i) {
+        Bytes empty = iso::Box("trak", {});
+        moov.insert(moov.end(), empty.begin(), empty.end());
+    }
+    return Mp4(iso::Box("moov", moov));
+}
+
+// 'depth' boxes of 'type', each the only child of the one before.
+Bytes NestedBoxes(const char* type, int depth, const Bytes& inner)
+{
+    Bytes nested;
+    uint32_t size = static_cast<uint32_t>(8 * depth + inner.size());
+    for (int i = 0; i < depth; ++i, size -= 8) {
+        Bytes header = RawBox(size, type);
+        nested.insert(nested.end(), header.begin(), header.end());
+    }
+    nested.insert(nested.end(), inner.begin(), inner.end());
+    return nested;
+}
+
+ByteFileSourceOptions FarMp4Moov()
+{
+    ByteFileSourceOptions file;
+    file.fileName = kMp4Path;
+    Bytes moov = Mp4Moov();
+    Bytes mdat;
+    iso::Put32(mdat, 1);
+    iso::PutText(mdat, "mdat");
+    uint64_t ftyp = iso::Ftyp().size();
+    iso::Put64(mdat, static_cast<uint64_t>(kFarLength) - ftyp - moov.size());
+    file.bytes = iso::Cat({iso::Ftyp(), mdat});
+    file.length = kFarLength;
+    file.tail = moov;
+    return file;
+}
+
+ByteFileSourceOptions InFile(const wchar_t* path, const std::vector<BYTE>& bytes)
+{
+    ByteFileSourceOptions file;
+    file.fileName = path;
+    file.bytes = bytes;
+    return file;
+}
+
+struct HostileCase {
+    const char* label;
+    ByteFileSourceOptions (*file)();
+    // The first two inputs' names; empty: the default names, or the name of
+    // this language where one is given.
+    std::vector<std::wstring> names;
+    LCID namedAfter = 0;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+const std::vector<std::wstring> kReadNames = {L"Eins", L"Zwei"};
+
+const HostileCase kHostileCases[] = {
+    {"MatroskaWhole", [] { return InFile(kMatroskaPath, Matroska({MatroskaTracks()})); }, kReadNames},
+    {"MatroskaTracksPastTheEnd",
+     [] {
+         Bytes tracks = MatroskaTracks();
+         Bytes cut(tracks.begin(), tracks.end() - 5);
+         return InFile(kMatroskaPath, ebml::Cat({ebml::Header(), ebml::Id(matroska::kSegment), ebml::Size(cut.size(), 8), cut}));
+     },
+     {}},
+    {"MatroskaSegmentPastTheEnd",
+     [] {
+         return InFile(kMatroskaPath, ebml::Cat({ebml::Header(), ebml::Id(matroska::kSegment),
+                                                 ebml::Size(uint64_t(1) << 50, 8), MatroskaTracks()}));
+     },
+     kReadNames},
+    {"MatroskaChildPastItsParent",
+     [] {
+         Bytes name = ebml::Cat({ebml::Id(matroska::kName), ebml::Size(1000, 2), {'E'}});
+         Bytes tracks = ebml::Element(matroska::kTracks, ebml::Element(matroska::kTrackEntry, name));
+         return InFile(kMatroskaPath, Matroska({tracks}));
+     },
+     {}},
+    {"MatroskaDeepSimpleTags",
+     [] {
+         Bytes tags = NestedElements(matroska::kTags, matroska::kSimpleTag, 100000, {});
+         return InFile(kMatroskaPath, Matroska({tags, MatroskaTracks()}));
+     },
+     kReadNames},
+    {"MatroskaDeepTrackEntries",
+     [] { return InFile(kMatroskaPath, Matroska({NestedElements(matroska::kTracks, matroska::kTrackEntry, 100000, {})})); },
+     {}},
+    {"MatroskaDeepAudio",
+     [] {
+         Bytes tracks = ebml::Element(matroska::kTracks, NestedElements(matroska::kTrackEntry, matroska::kAudio, 100000, {}));
+         return InFile(kMatroskaPath, Matroska({tracks}));
+     },
+     {}},
+    // Nameless tracks of no language are English, as Matroska has it.
+    {"Matroska100000Tracks", [] { return InFile(kMatroskaPath, Matroska({ManyMatroskaTracks(100000)})); }, {}, 0x409},
+    {"MatroskaSeekHeadLoop", [] { return InFile(kMatroskaPath, Matroska({LoopingSeekHeads()})); }, {}},
+    {"MatroskaSeekHeadLoopBeforeTracks",
+     [] { return InFile(kMatroskaPath, Matroska({LoopingSeekHeads(), MatroskaTracks()})); }, kReadNames},
+    {"MatroskaUnknownSizes",
+     [] {
+         Bytes tracks = ebml::UnknownSize(matroska::kTracks, ebml::AudioTrack(1, {ebml::Text(matroska::kName, "Eins")}));
+         return InFile(kMatroskaPath, Matroska({tracks}, true));
+     },
+     {}},
+    {"MatroskaUnknownSizeClusterBeforeTracks",
+     [] {
+         Bytes cluster = ebml::UnknownSize(matroska::kCluster, Bytes(100, 0xA3));
+         return InFile(kMatroskaPath, Matroska({cluster, MatroskaTracks()}, true));
+     },
+     {}},
+    {"MatroskaTracksAfter2GiB", FarMatroskaTracks, kReadNames},
+    {"Mp4Whole", [] { return InFile(kMp4Path, Mp4(Mp4Moov())); }, kReadNames},
+    {"Mp4SizePastTheEnd", [] { return InFile(kMp4Path, Mp4WithSizePastTheEnd()); }, {}},
+    {"Mp4LargeSizePastTheEnd", [] { return InFile(kMp4Path, Mp4WithHugeLargeSize()); }, {}},
+    {"Mp4SizeZeroToTheEnd",
+     [] { return InFile(kMp4Path, iso::Cat({iso::Ftyp(), RawBox(0, "moov", Mp4Moov())})); }, {}},
+    {"Mp4SizesBelowTheirHeaders",
+     [] { return InFile(kMp4Path, iso::Cat({iso::Ftyp(), RawBox(4, "free"), Mp4Moov()})); }, {}},
+    {"Mp4ChildPastItsParent",
+     [] {
+         Bytes moov = Mp4Moov();
+         moov[8 + 3] = 0xF0;  // the first trak's size, within the moov's 32 bits
+         return InFile(kMp4Path, Mp4(moov));
+     },
+     {}},
+    {"Mp4SampleDescriptionCount2Pow31", [] { return InFile(kMp4Path, Mp4WithHugeSampleCount()); },
+     {L"Eins", TrackName(2)}},
+    {"Mp4100000Tracks", [] { return InFile(kMp4Path, Mp4WithManyTracks()); }, {}},
+    {"Mp4DeepUserData",
+     [] { return InFile(kMp4Path, Mp4(Mp4Moov({NestedBoxes("udta", 100000, {})}))); }, kReadNames},
+    {"Mp4DeepTraks",
+     [] { return InFile(kMp4Path, Mp4(iso::Box("moov", NestedBoxes("trak", 100000, {})))); }, {}},
+    {"Mp4MoovAfter2GiB", FarMp4Moov, kReadNames},
+    {"AviNamedMkv",
+     [] { return InFile(kMatroskaPath, MovieBytes(false, 0, {0, 0}, 0, {"Eins", "Zwei"})); }, kReadNames},
+    {"MatroskaNamedAvi", [] { return InFile(kMoviePath, Matroska({MatroskaTracks()})); }, kReadNames},
+    {"Mp4NamedAvi", [] { return InFile(kMoviePath, Mp4(Mp4Moov())); }, kReadNames},
+};
+
+// What every hostile file ends with: two tracks connect under names that are
+// not empty, and the menu answers for each of its entries.
+class HostileFileTest : public CatalogueTest {
+protected:
+    std::vector<std::wstring> ConnectAndAskTheMenu()
+    {
+        ConnectTracks(2);
+        std::vector<std::wstring> inputs = InputNames();
+        EXPECT_EQ(3u, inputs.size());
+        for (const std::wstring& name : inputs)
+            EXPECT_FALSE(name.empty());
+        ComRef<IAMStreamSelect> select = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
+        EXPECT_TRUE(select);
+        DWORD count = 0;
+        if (select) {
+            EXPECT_HR(S_OK, select->Count(&count));
+        }
+        EXPECT_GE(count, 2u);
+        for (DWORD i = 0; i < count; ++i) {
+            WCHAR* name = nullptr;
+            LCID lcid = 0;
+            DWORD flags = 0, group = 0;
+            EXPECT_HR(S_OK, select->Info(static_cast<LONG>(i), nullptr, &flags, &lcid, &group, &name, nullptr, nullptr))
+                << "entry " << i;
+            EXPECT_NE(nullptr, name) << "entry " << i;
+            CoTaskMemFree(name);
+        }
+        inputs.resize(2);
+        return inputs;
+    }
+};
+
+class HostileContainers : public HostileFileTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileContainers, ReadWithoutHarm)
+{
+    CaseWatchdog watchdog(std::string("HostileContainers.") + GetParam().label, kHostileCaseMs);
+    ByteFileSourceOptions file = GetParam().file();
+    file.refusesReadsPastEnd = true;
+    ByteFileSource* source = AddFileSource(file);
+    watchdog.Step("discovery");
+    AddSwitcherAndQueryPins();
+    LPCWSTR path = nullptr;
+    EXPECT_HR(S_OK, Control()->GetSourceFileName(&path));
+    // Discovery reads what the headers tell it to, not the zeros between them
+    // in a file of 2 GiB: at most 1 MiB, or twice the bytes that are there.
+    LONGLONG read = 0;
+    for (const auto& at : source->Reads())
+        read += at.second;
+    EXPECT_LE(read, std::max<LONGLONG>(1 << 20, 2 * static_cast<LONGLONG>(file.bytes.size() + file.tail.size())));
+    watchdog.Step("tracks");
+    std::vector<std::wstring> names = GetParam().names;
+    if (names.empty() && GetParam().namedAfter)
+        names.assign(2, Widen(DisplayName(GetParam().namedAfter)));
+    else if (names.empty())
+        names = {TrackName(1), TrackName(2)};
+    EXPECT_EQ(names, ConnectAndAskTheMenu());
+    watchdog.Step("play");
+    EXPECT_EQ(std::vector<int>({1}), TracksHeard());
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, HostileContainers, ::testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Real muxers' files cut at every header boundary (the start of each element
+// or box, one byte into its header, the start of its data, its end; the media
+// data not entered) and at a stride through the whole file, at most
+// kCutsPerFile cuts each: some 2700 cases, a few milliseconds each.
+struct CutFile {
+    const wchar_t* name;
+    bool titled;  // the muxer wrote the file's title
+};
+
+const CutFile kCutFiles[] = {
+    {L"ffmpeg-audio-three.mka", true},          {L"ffmpeg-video-three.mkv", true},
+    {L"ffmpeg-audio-three.webm", true},         {L"gst-matroskamux-three.mka", false},
+    {L"gst-matroskamux-live.mka", false},       {L"ffmpeg-pcm-three.mov", true},
+    {L"ffmpeg-aac-three-faststart.mov", true},  {L"ffmpeg-aac-three.mp4", true},
+    {L"ffmpeg-aac-three-fragmented.mp4", true}, {L"gst-qtmux-three.mov", false},
+};
+const size_t kCutsPerFile = 400;
+
+struct RealCut {
+    const wchar_t* file;
+    bool titled;
+    size_t size;  // SIZE_MAX: the file could not be read
+};
+
+std::string RealCutLabel(const RealCut& c)
+{
+    std::string label;
+    for (const wchar_t* p = c.file; *p; ++p)
+        label += isalnum(*p) ? static_cast<char>(*p) : '_';
+    return label + (c.size == SIZE_MAX ? "_Missing" : "_CutAt" + std::to_string(c.size));
+}
+
+void PrintTo(const RealCut& c, std::ostream* os)
+{
+    *os << RealCutLabel(c);
+}
+
+const std::vector<BYTE>* RealFileBytes(const wchar_t* name)
+{
+    static std::map<std::wstring, std::vector<BYTE>> files;
+    auto found = files.find(name);
+    if (found == files.end()) {
+        std::vector<BYTE> bytes;
+        if (!ReadFileBytes(RealMuxerFile(name), &bytes))
+            return nullptr;
+        found = files.emplace(name, std::move(bytes)).first;
+    }
+    return &found->second;
+}
+
+std::vector<RealCut> RealCuts()
+{
+    std::vector<RealCut> cuts;
+    for (const CutFile& file : kCutFiles) {
+        const std::vector<BYTE>* bytes = RealFileBytes(file.name);
+        if (!bytes || HeaderBoundaries(*bytes).empty()) {
+            cuts.push_back({file.name, file.titled, SIZE_MAX});
+            continue;
+        }
+        for (size_t size : CutPoints(*bytes, kCutsPerFile))
+            cuts.push_back({file.name, file.titled, size});
+    }
+    return cuts;
+}
+
+class RealFilesCut : public HostileFileTest, public ::testing::WithParamInterface<RealCut> {};
+
+TEST_P(RealFilesCut, ReadWithoutHarm)
+{
+    const RealCut& c = GetParam();
+    CaseWatchdog watchdog("RealFilesCut." + RealCutLabel(c), kHostileCaseMs);
+    const std::vector<BYTE>* bytes = RealFileBytes(c.file);
+    ASSERT_TRUE(bytes && c.size != SIZE_MAX) << "no file " << Utf8(RealMuxerFile(c.file));
+    ByteFileSourceOptions file;
+    file.fileName = kMatroskaPath;
+    file.bytes.assign(bytes->begin(), bytes->begin() + static_cast<ptrdiff_t>(c.size));
+    file.refusesReadsPastEnd = true;
+    AddFileSource(file);
+    watchdog.Step("discovery");
+    AddSwitcherAndQueryPins();
+    watchdog.Step("tracks");
+    ConnectAndAskTheMenu();
+    if (c.size == bytes->size() && c.titled) {
+        // Whole, the file is read: its title reaches IAMMediaContent.
+        BSTR title = nullptr;
+        EXPECT_HR(S_OK, Content()->get_Title(&title));
+        SysFreeString(title);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, RealFilesCut, ::testing::ValuesIn(RealCuts()),
+                         [](const auto& info) { return RealCutLabel(info.param); });
 
 // Wine's own File Source (Async) over real files on disk, as RenderFile
 // would load it, whatever their size.

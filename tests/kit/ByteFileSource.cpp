@@ -50,18 +50,32 @@ public:
             return E_INVALIDARG;
         CAutoLock lock(&m_owner->m_lock);
         m_reads.emplace_back(position, length);
-        const std::vector<BYTE>& bytes = m_owner->m_options.bytes;
-        LONGLONG size = static_cast<LONGLONG>(bytes.size());
+        const ByteFileSourceOptions& file = m_owner->m_options;
+        LONGLONG size = m_owner->Length();
         if (position + length > size) {
             ++m_readsPastLength;
-            if (m_owner->m_options.refusesReadsPastEnd)
+            if (file.refusesReadsPastEnd)
                 return E_FAIL;
         }
         LONGLONG available = position < size ? size - position : 0;
         LONG copied = available < length ? static_cast<LONG>(available) : length;
-        if (copied > 0)
-            std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(copied));
+        if (copied > 0) {
+            std::memset(buffer, 0, static_cast<size_t>(copied));
+            CopyPart(file.bytes, 0, position, copied, buffer);
+            CopyPart(file.tail, size - static_cast<LONGLONG>(file.tail.size()), position, copied, buffer);
+        }
         return copied == length ? S_OK : S_FALSE;
+    }
+
+    // The part of 'part', which starts at 'partAt' in the file, that the read
+    // of 'length' bytes at 'position' covers.
+    static void CopyPart(const std::vector<BYTE>& part, LONGLONG partAt, LONGLONG position, LONG length, BYTE* buffer)
+    {
+        LONGLONG from = position > partAt ? position : partAt;
+        LONGLONG partEnd = partAt + static_cast<LONGLONG>(part.size());
+        LONGLONG to = position + length < partEnd ? position + length : partEnd;
+        if (to > from)
+            std::memcpy(buffer + (from - position), part.data() + (from - partAt), static_cast<size_t>(to - from));
     }
 
     STDMETHODIMP Length(LONGLONG* total, LONGLONG* available) override
@@ -70,7 +84,7 @@ public:
             return E_POINTER;
         if (!m_owner->m_options.reportsLength)
             return E_FAIL;
-        *total = *available = static_cast<LONGLONG>(m_owner->m_options.bytes.size());
+        *total = *available = m_owner->Length();
         return S_OK;
     }
 
@@ -115,6 +129,11 @@ STDMETHODIMP ByteFileSource::NonDelegatingQueryInterface(REFIID riid, void** ppv
 CBasePin* ByteFileSource::GetPin(int n)
 {
     return n == 0 ? m_pin.get() : nullptr;
+}
+
+LONGLONG ByteFileSource::Length() const
+{
+    return m_options.length >= 0 ? m_options.length : static_cast<LONGLONG>(m_options.bytes.size());
 }
 
 std::vector<std::pair<LONGLONG, LONG>> ByteFileSource::Reads() const

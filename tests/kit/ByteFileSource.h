@@ -14,11 +14,16 @@ struct ByteFileSourceOptions {
     std::wstring fileName;
     // The "file" that the pin's reader serves.
     std::vector<BYTE> bytes;
+    // A file larger than the test holds: the length Length reports (-1: that
+    // of bytes), whose last bytes are 'tail'; between bytes and tail the
+    // reader serves zeros.
+    LONGLONG length = -1;
+    std::vector<BYTE> tail;
     std::wstring pinName = L"Output";
     bool offersReader = true;
     // IAsyncReader::Length fails when false, so that a caller cannot learn the size.
     bool reportsLength = true;
-    // A read that reaches past the file's end fails (E_FAIL, nothing copied)
+    // A read that reaches past the length fails (E_FAIL, nothing copied)
     // instead of being served in part with S_FALSE.
     bool refusesReadsPastEnd = false;
 };
@@ -40,6 +45,8 @@ public:
     // Of those, the ones that reached past the length that Length reports.
     int ReadsPastLength() const;
     bool ReportsLength() const { return m_options.reportsLength; }
+    // The file's length, as Length reports it.
+    LONGLONG Length() const;
 
 private:
     class ReaderPin;
