@@ -254,7 +254,10 @@ TEST_F(CatalogueUnderLoad, TracksRenamedWhileOtherThreadsReadPinsIdsEntriesAndFi
             }
             reads++;
         });
-        for (int i = 0; i < kRenames; i++) {
+        // On a busy machine the readers may not even have started within the
+        // renames' first fraction of a second: renaming goes on until they
+        // have read beside it.
+        for (int i = 0; i < kRenames || reads.load() <= 4; i++) {
             watchdog.Step("renaming");
             if (control_->SetTrackName(i % 2, names[(i / 2) % names.size()].c_str()) != S_OK)
                 failed++;
