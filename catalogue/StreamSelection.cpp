@@ -40,23 +40,6 @@ private:
     IAMStreamSelect* m_pSelect = nullptr;
 };
 
-// The graph's seek reaches the first input's upstream pin only. A splitter that
-// keeps a position for each pin (Wine's does) would go on stamping another
-// track's samples from where that pin was last sought, and the renderer would
-// hold them back for as long; so the new track's pin is sought as well.
-// Its answer does not matter: a splitter that seeks all its pins together may
-// refuse it.
-void SeekUpstream(CSwitcherInputPin* pin, LONGLONG position)
-{
-    IPin* upstream = pin->GetConnected();
-    IMediaSeeking* seeking = nullptr;
-    if (!upstream || FAILED(upstream->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking))) ||
-        !seeking)
-        return;
-    seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    seeking->Release();
-}
-
 WCHAR* TaskCopy(LPCWSTR text)
 {
     if (!text)
@@ -130,7 +113,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
     if (name)
         *name = copy;
     if (flags)
-        *flags = pin == m_pActiveInput.load() ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
+        *flags = pin == m_Gate.Active() ? AMSTREAMSELECTINFO_ENABLED | AMSTREAMSELECTINFO_EXCLUSIVE : 0;
     if (lcid) {
         // A track without a language gets the one its name spells, once.
         if (pin->m_lcid == 0 && !isMute)
@@ -148,6 +131,12 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
 
 STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
 {
+    // Every switch comes here, from every caller; one at a time, so that two
+    // at once do not interleave their stop, seek and run. A switch from a
+    // streaming thread, or under the filter lock, would wait for itself.
+    ASSERT_NOT_HELD(&m_csFilter);
+    ASSERT_NOT_HELD(&m_csReceive);
+    CAutoLock lock(&m_csControl);
     if (index < 0 || index > m_nReportedStreams)
         return E_INVALIDARG;
     const LONG ownLast = CountConnectedInputs();
@@ -158,7 +147,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
         if (subtitles.Present())
             return E_INVALIDARG;
     }
-    if (!m_bStreamingStarted || !m_pActiveInput.load())
+    if (!m_Gate.StreamingStarted() || !m_Gate.Active())
         return E_INVALIDARG;
     if (flags == 0)
         return E_NOTIMPL;  // an entry cannot be switched off, only another one on
@@ -168,7 +157,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
         target = index == 0 ? m_pFirstInput : GetExtraInput(index - 1);
         if (!target)
             return E_INVALIDARG;
-        if (target == m_pActiveInput.load())
+        if (target == m_Gate.Active())
             return S_OK;
     }
     if (flags & AMSTREAMSELECTENABLE_ENABLEALL)
@@ -199,16 +188,11 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
             control->Stop();
     }
 
-    // With the graph stopped no sample is in the gate.
-    if (target) {
-        m_pActiveInput.store(target);
-        m_bPrimePending.store(target == MuteInput() ? TRUE : FALSE);
-    }
+    // With the graph stopped no sample is in the gate. The seek goes to the
+    // new track's upstream, which the output's seeking follows.
+    m_Gate.Switch(target, MuteInput());
     seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
     seeking->Release();
-    if (target && target != m_pFirstInput)
-        SeekUpstream(target, position);
-    m_bTypeChangePending.store(TRUE);
 
     if (control) {
         if (state == State_Running)

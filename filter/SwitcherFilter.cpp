@@ -11,8 +11,9 @@ CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
     return filter;
 }
 
-CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr)
-    : CTransInPlaceFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher, phr)
+// The pins are made at the first GetPin, where their failure shows.
+CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT*)
+    : CMultiInputCopyFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher)
 {
     m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
 }
@@ -32,12 +33,11 @@ CSwitcherFilter::~CSwitcherFilter()
 {
     // Out of the table first, so that no caller finds a filter that is being torn down.
     UnregisterInstance(m_iInstanceSlot);
-    DeleteExtraInputs();
     DeleteTags(m_InfoTags);
     DeleteTags(m_StreamNames);
     DeleteTags(m_FileInfoTags);
     CoTaskMemFree(m_pwszSourcePath);
-    // The kit deletes the first input and the output.
+    // The kit deletes the pins.
 }
 
 STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -56,7 +56,7 @@ STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** pp
         return GetInterface(static_cast<IPropertyBag*>(this), ppv);
     if (riid == IID_ISwitcherNoOp)
         return GetInterface(static_cast<ISwitcherNoOp*>(this), ppv);
-    return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+    return CMultiInputCopyFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 int CSwitcherFilter::GetPinCount()
@@ -68,20 +68,21 @@ CBasePin* CSwitcherFilter::GetPin(int n)
 {
     if (!m_bInDiscovery && m_szSourcePath[0] == '\0' && DiscoverSource())
         LoadInfoTags();
-    if (!m_pInput || !m_pOutput)
+    if (!m_pFirstInput || !Output())
         CreateFirstPair();
 
     if (n < 0)
         return nullptr;
     if (n == 0)
-        return m_pInput;
+        return m_pFirstInput;
     if (n == 1)
-        return m_pOutput;
+        return Output();
     return GetExtraInput(n - 2);
 }
 
 void CSwitcherFilter::CreateFirstPair()
 {
+    CAutoLock lock(&m_csFilter);
     HRESULT hr = S_OK;
     char name[TEXT_CHARS];
     WCHAR wideName[TEXT_CHARS];
@@ -92,20 +93,15 @@ void CSwitcherFilter::CreateFirstPair()
         delete input;
         input = nullptr;
     }
-    m_pFirstInput = input;
-    m_pInput = input;
-    m_pActiveInput.store(input);
-
-    m_pOutput = new (std::nothrow) CSwitcherOutputPin(this, &hr);
-    if (FAILED(hr) || !m_pInput || !m_pOutput) {
-        delete m_pInput;
-        delete m_pOutput;
-        m_pInput = nullptr;
-        m_pOutput = nullptr;
-        m_pFirstInput = nullptr;
-        m_pActiveInput.store(nullptr);
+    CSwitcherOutputPin* output = new (std::nothrow) CSwitcherOutputPin(this, &hr);
+    if (FAILED(hr) || !input || !output || InputCount() != 0 || !AddInput(input)) {
+        delete input;
+        delete output;
+        return;
     }
-    DeleteExtraInputs();
+    m_pFirstInput = input;
+    SetOutput(output);
+    m_Gate.SetActive(input);
 }
 
 STDMETHODIMP CSwitcherFilter::FindPin(LPCWSTR id, IPin** ppPin)
@@ -119,25 +115,11 @@ STDMETHODIMP CSwitcherFilter::GetClassID(CLSID* clsid)
     return CBaseFilter::GetClassID(clsid);
 }
 
-HRESULT CSwitcherFilter::CheckInputType(const CMediaType*)
-{
-    // The inputs admit their types themselves.
-    return S_OK;
-}
-
-void CSwitcherFilter::DeleteExtraInputs()
-{
-    for (CSwitcherInputPin* pin : m_ExtraInputs)
-        delete pin;
-    m_nExtraInputs = 0;
-    m_ExtraInputs.RemoveAll();
-}
-
 int CSwitcherFilter::CountFreeInputs() const
 {
     int free = 0;
-    for (CSwitcherInputPin* pin : m_ExtraInputs)
-        free += pin->IsConnected() ? 0 : 1;
+    for (int i = 1; i < InputCount(); i++)
+        free += Input(i)->IsConnected() ? 0 : 1;
     return free;
 }
 
@@ -151,8 +133,8 @@ CSwitcherInputPin* CSwitcherFilter::GetExtraInput(int position) const
     if (position < 0)
         return nullptr;
     if (position >= m_nExtraInputs)
-        return m_ExtraInputs.GetTail();
-    return m_ExtraInputs.Get(position);
+        return m_nExtraInputs > 0 ? static_cast<CSwitcherInputPin*>(LastInput()) : nullptr;
+    return static_cast<CSwitcherInputPin*>(Input(position + 1));
 }
 
 CSwitcherInputPin* CSwitcherFilter::CreateExtraInput()
@@ -172,11 +154,12 @@ CSwitcherInputPin* CSwitcherFilter::CreateExtraInput()
 
 void CSwitcherFilter::OnInputConnected()
 {
+    ASSERT_HELD(&m_csFilter);
     if (CountFreeInputs() == 1 || m_nExtraInputs == MAX_EXTRA_INPUTS)
         return;
     CSwitcherInputPin* pin = CreateExtraInput();
     if (pin) {
-        if (m_ExtraInputs.AddTail(pin)) {
+        if (AddInput(pin)) {
             m_nExtraInputs++;
             IncrementPinVersion();
         } else {
@@ -187,6 +170,6 @@ void CSwitcherFilter::OnInputConnected()
         LONG track = GetDefaultTrackNumber();
         // A stored number below 1 cannot name an extra input: the first track plays.
         m_pDefaultInput = track <= 1 ? m_pFirstInput : GetExtraInput(track - 2);
-        m_pActiveInput.store(m_pDefaultInput);
+        m_Gate.SetActive(m_pDefaultInput);
     }
 }

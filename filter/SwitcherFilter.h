@@ -5,7 +5,8 @@
 #include "platform/BaseDispatch.h"
 #include "platform/GenericList.h"
 #include <qnetwork.h>
-#include "platform/TransInPlaceFilter.h"
+#include "filter/SampleGate.h"
+#include "platform/MultiInputCopyFilter.h"
 #include <atomic>
 
 class CSwitcherInputPin;
@@ -16,7 +17,7 @@ constexpr int TEXT_CHARS = 260;  // ANSI and wide text buffers: 259 characters a
 
 // The stream switcher: every upstream audio stream enters an input of its own,
 // and only the active input's samples reach the single output.
-class CSwitcherFilter : public CTransInPlaceFilter,
+class CSwitcherFilter : public CMultiInputCopyFilter,
                         public IAMStreamSelect,
                         public IAMMediaContent,
                         public IPersistMediaPropertyBag,
@@ -38,21 +39,22 @@ public:
     STDMETHODIMP GetClassID(CLSID* clsid) override;
     // Leaving the graph with changed track data offers to save them.
     STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-    HRESULT CheckInputType(const CMediaType* pmt) override;
 
-    // Sample gate
+    // Streaming: the kit's hooks, answered through the gate
+    HRESULT AdmitSample(CCopyInputPin* pin, int* ticket) override;
+    HRESULT Transform(CCopyInputPin* from, IMediaSample* copy, int ticket) override;
+    HRESULT EndOfStreamFrom(CCopyInputPin* pin) override;
+    void InputFlushed(CCopyInputPin* pin) override;
+    void InputConnected(CCopyInputPin* pin) override;
+    void OutputConnected() override;
     HRESULT StartStreaming() override;
-    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin* receivePin) override;
-    HRESULT Transform(IMediaSample* sample) override;
-    HRESULT GateReceive(CSwitcherInputPin* pin, IMediaSample* sample);
-    HRESULT ReceiveAsFirstInput(IMediaSample* sample);
-    HRESULT OnInputEnded(CSwitcherInputPin* pin);
-    void OnInputFlushed(CSwitcherInputPin* pin);
+    CCopyInputPin* ActiveInput() override;
     // The input that silences the output when enabled: the free input, once streaming has started.
     CSwitcherInputPin* MuteInput() const;
+    // The last extra input while it is unconnected.
+    CSwitcherInputPin* FreeInput() const;
 
     // Extra inputs, in creation order; the last one is normally the free input.
-    void DeleteExtraInputs();
     int CountFreeInputs() const;
     int CountConnectedInputs() const;
     CSwitcherInputPin* GetExtraInput(int position) const;
@@ -125,8 +127,6 @@ public:
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
-    CSwitcherInputPin* FirstInput() const { return m_pFirstInput; }
-
 private:
     CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr);
     void CreateFirstPair();
@@ -134,18 +134,14 @@ private:
 public:
     // Fields, as the rest of the module reads them.
     CBaseDispatch m_Dispatch;
-    std::atomic<BOOL> m_bStreamingStarted{FALSE};
+    // Which input passes; only its own transitions change it.
+    CSampleGate m_Gate;
     LONG m_iDefaultTrack = -1;
     BOOL m_bTracksChanged = FALSE;
     CSwitcherInputPin* m_pFirstInput = nullptr;
-    // The gate reads these on every streaming thread without a lock.
-    std::atomic<CSwitcherInputPin*> m_pActiveInput{nullptr};
     CSwitcherInputPin* m_pDefaultInput = nullptr;
-    // MuteInput() as it was at the last start, for the gate.
-    std::atomic<CSwitcherInputPin*> m_pMuteInput{nullptr};
-    std::atomic<BOOL> m_bPrimePending{FALSE};
+    // The kit's inputs after the first one.
     int m_nExtraInputs = 0;
-    CGenericList<CSwitcherInputPin> m_ExtraInputs;
     int m_iLastTrackIndex = 0;
     BOOL m_bInDiscovery = FALSE;
     char m_szSourcePath[TEXT_CHARS] = "";
@@ -157,12 +153,16 @@ public:
     // no filter of the graph publishes tags.
     CGenericList<CInfoTag> m_StreamNames;
     CGenericList<CInfoTag> m_FileInfoTags;
-    std::atomic<BOOL> m_bTypeChangePending{FALSE};
-    // Lock order: m_csControl first (a switch holds it while the graph stops
-    // and restarts, so it comes before the graph's locks and the kit's
-    // m_csFilter and m_csReceive). m_csTags guards every append to and walk of
-    // m_InfoTags and, like each pin's name lock, is taken last and never held
-    // while calling out: discovery appends under m_csFilter.
+    // The module's lock order, from first to last:
+    //   m_csControl   the switch lock: every switch holds it while the graph
+    //                 stops, seeks and restarts, so it comes before the
+    //                 graph's locks; the control calls that read tracks take
+    //                 it too. Never taken on a streaming thread.
+    //   m_csFilter, m_csReceive   the kit's, in its order.
+    //   m_csTags      guards every append to and walk of m_InfoTags and, like
+    //                 each pin's name lock, the filter's info lock and an
+    //                 allocator's lock, is taken last and never held while
+    //                 calling out: discovery appends under m_csFilter.
     CCritSec m_csControl;
     CCritSec m_csTags;
     int m_iInstanceSlot = -1;

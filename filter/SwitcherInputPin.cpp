@@ -3,7 +3,7 @@
 
 CSwitcherInputPin::CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr,
                                      LPCWSTR wideName, LCID lcid)
-    : CTransInPlaceInputPin(nullptr, filter, phr, wideName), m_lcid(lcid), m_pSwitcher(filter)
+    : CCopyInputPin(nullptr, filter, phr, wideName), m_lcid(lcid)
 {
     CopyAnsiText(m_szTrackName, trackName, TEXT_CHARS);
 }
@@ -29,47 +29,12 @@ STDMETHODIMP CSwitcherInputPin::ReceiveConnection(IPin* connector, const AM_MEDI
     return CBasePin::ReceiveConnection(connector, pmt);
 }
 
-STDMETHODIMP CSwitcherInputPin::Receive(IMediaSample* sample)
-{
-    return m_pSwitcher->GateReceive(this, sample);
-}
-
-STDMETHODIMP CSwitcherInputPin::EndOfStream()
-{
-    CAutoLock lock(&m_pSwitcher->m_csReceive);
-    HRESULT hr = CheckStreaming();
-    if (hr != S_OK)
-        return hr;
-    m_bEnded.store(true);
-    return m_pSwitcher->OnInputEnded(this);
-}
-
-STDMETHODIMP CSwitcherInputPin::EndFlush()
-{
-    // Under the pin lock, as connections change under it.
-    CAutoLock lock(m_pLock);
-    m_pSwitcher->OnInputFlushed(this);
-    return CTransInPlaceInputPin::EndFlush();
-}
-
 HRESULT CSwitcherInputPin::CheckMediaType(const CMediaType* pmt)
 {
     // Any PCM layout: the format block is not examined, and inputs may differ.
     if (pmt && pmt->majortype == MEDIATYPE_Audio && pmt->subtype == MEDIASUBTYPE_PCM)
         return S_OK;
     return VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-HRESULT CSwitcherInputPin::CompleteConnect(IPin* receivePin)
-{
-    CAutoLock lock(m_pLock);
-    // The in-place pin's own completion would reconnect the output with this
-    // input's type; an input's connection never touches the output.
-    HRESULT hr = CBaseInputPin::CompleteConnect(receivePin);
-    if (FAILED(hr))
-        return hr;
-    m_pSwitcher->OnInputConnected();
-    return S_OK;
 }
 
 void CSwitcherInputPin::SetTrackName(const char* name)

@@ -2,16 +2,12 @@
 #include "filter/SwitcherFilter.h"
 
 // One input per track: the pin name is the track name, m_lcid its language.
-class CSwitcherInputPin : public CTransInPlaceInputPin {
+class CSwitcherInputPin : public CCopyInputPin {
 public:
     CSwitcherInputPin(const char* trackName, CSwitcherFilter* filter, HRESULT* phr, LPCWSTR wideName, LCID lcid);
 
     STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* pmt) override;
-    STDMETHODIMP Receive(IMediaSample* sample) override;
-    STDMETHODIMP EndOfStream() override;
-    STDMETHODIMP EndFlush() override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
-    HRESULT CompleteConnect(IPin* receivePin) override;
 
     // Renames the track: the pin name and its ANSI form, cut to fit the buffer.
     void SetTrackName(const char* name);
@@ -21,7 +17,4 @@ public:
     volatile LCID m_lcid;
     // This input's stream has ended since streaming started or it last flushed.
     std::atomic<bool> m_bEnded{false};
-
-private:
-    CSwitcherFilter* m_pSwitcher;
 };

@@ -1,6 +1,6 @@
 #include "filter/SwitcherOutputPin.h"
 
 CSwitcherOutputPin::CSwitcherOutputPin(CSwitcherFilter* filter, HRESULT* phr)
-    : CTransInPlaceOutputPin(nullptr, filter, phr, L"Output")
+    : CCopyOutputPin(nullptr, filter, phr, L"Output")
 {
 }

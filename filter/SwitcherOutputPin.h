@@ -1,9 +1,9 @@
 #pragma once
 #include "filter/SwitcherFilter.h"
 
-// The single output, "Output": the kit's in-place output pin. Seeking on it goes
-// to the first input's upstream.
-class CSwitcherOutputPin : public CTransInPlaceOutputPin {
+// The single output, "Output": the kit's copying output. Seeking on it goes
+// to the active track's upstream.
+class CSwitcherOutputPin : public CCopyOutputPin {
 public:
     CSwitcherOutputPin(CSwitcherFilter* filter, HRESULT* phr);
 };

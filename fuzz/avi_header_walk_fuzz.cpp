@@ -6,27 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzFileSource.h"
 #include "LanguageChecks.h"
 #include "catalogue/parse/AviHeaderWalk.h"
 
 namespace {
-
-struct File {
-    const uint8_t* data;
-    size_t size;
-    bool readPastLength = false;
-};
-
-bool Read(void* context, uint64_t position, uint32_t length, uint8_t* buffer)
-{
-    File* file = static_cast<File*>(context);
-    if (position > file->size || length > file->size - position) {
-        file->readPastLength = true;
-        return false;
-    }
-    std::memcpy(buffer, file->data + position, length);
-    return true;
-}
 
 void CheckName(void* context, int32_t ordinal, const uint8_t* text, size_t length)
 {
@@ -47,8 +31,8 @@ void CheckInfo(void* context, const char id[4], const uint8_t* text, size_t leng
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    File file{data, size};
-    AviByteSource source{Read, &file, size};
+    FuzzFile file(data, size);
+    AviByteSource source = file.Source();
     AviHeaderWalk walk;
     bool walked = walk.Read(source);
     FUZZ_CHECK(!file.readPastLength);

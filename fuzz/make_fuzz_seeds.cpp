@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/:
-// small AVI files made with BuildAvi, whole and cut short, number texts and
-// small Matroska files built element by element.
+// small AVI files made with BuildAvi, whole and cut short, number texts,
+// small Matroska files built element by element and small QuickTime files
+// built box by box.
 // Run again only to change the seeds: the output is committed.
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "MatroskaSeeds.h"
+#include "tests/kit/IsoBoxes.h"
 #include "tools/avi/AviWriter.h"
 
 namespace {
@@ -129,6 +131,49 @@ Bytes Control(uint8_t flags, uint8_t failingWrite, uint32_t defaultId, uint16_t 
     return bytes;
 }
 
+// ---- QuickTime/MP4 ----
+
+namespace iso = qxtest::iso;
+
+// moov first: a video track, two sound tracks (one named by udta, one by
+// its handler, an AAC one with its configuration) and the movie's item list.
+Bytes MovieFirst()
+{
+    using namespace iso;
+    Bytes video = Trak(Tkhd(1, 3, 0), Cat({Mdhd(PackedLanguage("eng")), Hdlr("vide", "VideoHandler")}),
+                       Stsd(Box("avc1", Bytes(8, 0))));
+    Bytes english = Trak(Tkhd(2, 3, 1), Cat({Mdhd(PackedLanguage("eng")), Hdlr("soun", "SoundHandler")}),
+                         Stsd(SoundEntry("sowt", 8000, 1, 16)), Box("name", Bytes{'E', 'n'}));
+    Bytes french = Trak(Tkhd(3, 2, 1), Cat({Mdhd(1), Hdlr("soun", "Fr", true)}),
+                        Stsd(WithBoxes(SoundEntry("mp4a", 48000, 2, 16), Esds(3, 1))));
+    Bytes tags = Box("udta", Meta(Cat({Item("\xa9nam", "T"), Item("\xa9" "ART", "A"), Item("cprt", "C"),
+                                        Item("desc", "D")})));
+    return Cat({Ftyp(), Box("moov", Cat({video, english, french, tags})), Box("mdat", Bytes(16, 0))});
+}
+
+// moov after a 64-bit mdat: QuickTime's counted handler names, version 1
+// and 2 sound descriptions, the AAC configuration in 'wave', elng, and
+// QuickTime's text items.
+Bytes MovieLast()
+{
+    using namespace iso;
+    Bytes first = Trak(Tkhd(1, 3, 0, 1), Cat({Mdhd(2, 1), FullBox("elng", 0, 0, Bytes{'d', 'e', 0}), Hdlr("soun", "", true)}),
+                       Stsd(WithBoxes(SoundEntry("mp4a", 44100, 2, 16, 1), Box("wave", Esds(4, 2)))));
+    Bytes second = Trak(Tkhd(2, 3, 0), Cat({Mdhd(PackedLanguage("ita")), Hdlr("soun", "", true)}),
+                        Stsd(SoundEntryV2("lpcm", 96000.0, 2, 24, 0)),
+                        Cat({Meta(Item("\xa9nam", "Due")), TextItem("\xa9nam", "x")}));
+    Bytes tags = Box("udta", Cat({TextItem("\xa9nam", "T"), TextItem("\xa9" "cpy", "C", 0), Bytes(4, 0)}));
+    return Cat({Ftyp("qt  "), Box("wide", {}), Box("mdat", Bytes(8, 0), true), Box("moov", Cat({first, second, tags}))});
+}
+
+// QuickTime's 'mdta' metadata, its items named by a 'keys' box.
+Bytes KeyedTags()
+{
+    using namespace iso;
+    Bytes meta = KeyedMeta({"com.apple.quicktime.title", "artist", "encoder"}, {"T", "A", "E"});
+    return Cat({Ftyp("qt  "), Box("moov", Cat({SoundTrak(1, "eng"), Box("udta", meta)}))});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,6 +184,7 @@ int main(int argc, char** argv)
     }
     const std::string root = argv[1];
     const Bytes a = VideoAndTwoTracks(), b = ThreeTracksWithTags(), c = NoLanguages();
+    const Bytes first = MovieFirst(), last = MovieLast();
     if (a.empty() || b.empty() || c.empty()) {
         std::fprintf(stderr, "make_fuzz_seeds: BuildAvi refused a movie\n");
         return 1;
@@ -170,6 +216,11 @@ int main(int argc, char** argv)
         {"avi_language_patch", "headers_only", Control(0, 0, 0x0409, 0x0407, HeadersOnly(a))},
         {"avi_language_patch", "cut_riff_past_end", Control(0, 0, 0x0409, 0x0409, Cut(a, 0x120))},
         {"avi_language_patch", "cut_in_stream_list", Control(0, 0, 0x0409, 0x0409, CutWithRiffSize(a, 0x120))},
+        {"quicktime_header_read", "moov_first.mp4", first},
+        {"quicktime_header_read", "moov_last.mov", last},
+        {"quicktime_header_read", "cut_in_moov.mov", Cut(last, last.size() - 40)},
+        {"quicktime_header_read", "cut_in_tracks.mp4", Cut(first, 300)},
+        {"quicktime_header_read", "keyed_tags.mov", KeyedTags()},
         {"number_text", "decimal", Text("  -2147483648")},
         {"number_text", "decimal_overflow", Text("\t+99999999999999999999x")},
         {"number_text", "decimal_track", Text("2")},

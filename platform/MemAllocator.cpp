@@ -70,8 +70,10 @@ STDMETHODIMP CMemAllocator::SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCAT
         return VFW_E_ALREADY_COMMITTED;
     if (m_cOutstanding > 0)
         return VFW_E_BUFFERS_OUTSTANDING;
+    // Any positive alignment, as the platform's allocator grants: an audio
+    // block of 12 bytes (16-bit 5.1) is not a power of two.
     LONG align = request->cbAlign;
-    if (align <= 0 || (align & (align - 1)) != 0)
+    if (align <= 0)
         return VFW_E_BADALIGN;
     if (request->cBuffers < 0 || request->cbBuffer < 0 || request->cbPrefix < 0)
         return E_INVALIDARG;
@@ -105,7 +107,8 @@ HRESULT CMemAllocator::Allocate()
     if (!m_pMemory)
         return E_OUTOFMEMORY;
     UINT_PTR base = reinterpret_cast<UINT_PTR>(m_pMemory);
-    base = (base + m_props.cbAlign - 1) & ~static_cast<UINT_PTR>(m_props.cbAlign - 1);
+    const UINT_PTR align = static_cast<UINT_PTR>(m_props.cbAlign);
+    base = (base + align - 1) / align * align;
     m_samples = new (std::nothrow) CMediaSample*[m_props.cBuffers];
     if (!m_samples) {
         FreeMemory();

@@ -3,11 +3,26 @@
 #include <control.h>
 #include "DShow.h"
 
+// Names the input pin whose upstream takes an output's seeking; asked at
+// every call, without a lock, so the answer may follow a switch of inputs.
+// A position, rate or format set goes first to the upstream of a second pin
+// when one is named: a splitter that keeps a position per pin and moves the
+// file only through one of them (Wine's) needs both told.
+class CSeekingInput {
+public:
+    virtual IPin* SeekingInputPin() = 0;
+    virtual IPin* AlsoPositionedInputPin() { return nullptr; }
+
+protected:
+    ~CSeekingInput() = default;
+};
+
 // Seeking and position calls made on an output pin, passed to the upstream peer
-// of the input pin it is bound to.
+// of the input pin it is bound to, or of the one a CSeekingInput names.
 class CPosPassThru : public CUnknown, public IMediaSeeking, public IMediaPosition {
 public:
     CPosPassThru(LPCWSTR name, LPUNKNOWN outer, HRESULT* phr, IPin* inputPin);
+    CPosPassThru(LPCWSTR name, LPUNKNOWN outer, HRESULT* phr, CSeekingInput* input);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -54,6 +69,10 @@ public:
 private:
     template <class I>
     HRESULT Peer(REFIID iid, I** out);
+    template <class I>
+    HRESULT PeerOf(IPin* input, REFIID iid, I** out);
 
-    IPin* m_pInputPin;  // borrowed: the pin and this object live as long as the filter
+    // Borrowed: the pins and this object live as long as the filter.
+    IPin* m_pInputPin = nullptr;
+    CSeekingInput* m_pSeekingInput = nullptr;
 };

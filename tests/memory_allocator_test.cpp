@@ -127,8 +127,10 @@ const StateCase kStateCases[] = {
     {"SetPropertiesWithBuffersOut", {{Op::Set2, S_OK, false}, {Op::Commit, S_OK, true}, {Op::Get, S_OK, true},
                                      {Op::Decommit, S_OK, true}, {Op::Set1, VFW_E_BUFFERS_OUTSTANDING, true},
                                      {Op::ReleaseHeld, S_OK, false}, {Op::Set1, S_OK, false}}},
-    {"AlignmentIsAPowerOfTwo", {{Op::SetBadAlign, VFW_E_BADALIGN, false}, {Op::SetOddAlign, VFW_E_BADALIGN, false},
-                                {Op::Commit, VFW_E_SIZENOTSET, false}}},
+    // Any positive alignment is granted, as the platform's allocator does: 12
+    // is the block of 16-bit 5.1 audio.
+    {"AlignmentIsPositive", {{Op::SetBadAlign, VFW_E_BADALIGN, false}, {Op::Commit, VFW_E_SIZENOTSET, false},
+                             {Op::SetOddAlign, S_OK, false}, {Op::Commit, S_OK, true}}},
 };
 
 class AllocatorStates : public MemoryAllocator, public ::testing::WithParamInterface<StateCase> {};
@@ -289,7 +291,7 @@ TEST_P(AllocatorLayout, EveryBufferIsAlignedWithItsPrefixBeforeIt)
 }
 
 const LayoutCase kLayouts[] = {
-    {1, 0, 100}, {4, 0, 17}, {16, 3, 100}, {64, 8, 1000}, {4096, 100, 10},
+    {1, 0, 100}, {4, 0, 17}, {16, 3, 100}, {64, 8, 1000}, {4096, 100, 10}, {12, 5, 100}, {6, 0, 17},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kit, AllocatorLayout, ::testing::ValuesIn(kLayouts));

@@ -163,8 +163,9 @@ TEST_F(OutputPin, SeekingReachesTheUpstreamOfTheFirstInput)
 }
 
 // The settings file makes track 2 the default, hence the active track; the
-// seek still goes to the first input's upstream.
-TEST_F(OutputPin, SeekingReachesTheFirstUpstreamWhileAnotherTrackIsActive)
+// seek goes to its upstream, and to the first input's too, first: a splitter
+// that moves the file through one pin only (Wine's) keeps both in step.
+TEST_F(OutputPin, SeekingFollowsTheActiveTrack)
 {
     SourceSettings settings;
     ASSERT_TRUE(settings.Set("Audio_1", "Main"));
@@ -197,7 +198,12 @@ TEST_F(OutputPin, SeekingReachesTheFirstUpstreamWhileAnotherTrackIsActive)
     std::vector<SeekCall> calls = source->Pin(0)->SeekCalls();
     ASSERT_EQ(before0 + 1, calls.size());
     EXPECT_EQ(20000000, calls.back().current);
-    EXPECT_EQ(before1, source->Pin(1)->SeekCalls().size());
+    std::vector<SeekCall> active = source->Pin(1)->SeekCalls();
+    ASSERT_EQ(before1 + 1, active.size());
+    EXPECT_EQ(20000000, active.back().current);
+    LONGLONG current = 0;
+    EXPECT_HR(S_OK, seeking->GetCurrentPosition(&current));
+    EXPECT_EQ(20000000, current);
 }
 
 DWORD WINAPI StopFilterThread(void* filter)

@@ -223,6 +223,45 @@ INSTANTIATE_TEST_SUITE_P(Orders, OwnAllocators,
                                            OutputOrder::AfterAllInputs),
                          OrderParamName);
 
+// A six-channel track whose upstream aligns its buffers to the 12-byte
+// block of 16-bit 5.1, connected after the output (RenderFile's order): the
+// start refits the output's buffers to it, so that the graph pauses and the
+// track's samples arrive whole, in buffers aligned as the track's are.
+TEST_F(SwitcherTest, ATwelveByteAlignedTrackConnectedAfterTheOutputStreams)
+{
+    CaseWatchdog watchdog("twelve-byte alignment", kCaseDeadlineMs);
+    const std::vector<CMediaType> tracks = {PcmType(44100, 2, 16), PcmType(48000, 6, 16)};
+    ComRef<OwnAllocatorSource> source = OwnAllocatorSource::Create(tracks);
+    ASSERT_TRUE(source);
+    ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    RecordingSink* sink = AddSink();
+    ASSERT_TRUE(sink);
+    ASSERT_HR(S_OK, ConnectToFreeInput(source->PinRef(0).Get()));
+    ASSERT_HR(S_OK, ConnectOutput(sink));
+    ASSERT_HR(S_OK, ConnectToFreeInput(source->PinRef(1).Get()));
+
+    watchdog.Step("Pause");
+    ASSERT_HR(S_OK, Graph().Pause());
+    ComRef<IAMStreamSelect> select = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
+    ASSERT_TRUE(select);
+    DWORD count = 0;
+    ASSERT_HR(S_OK, select->Count(&count));
+    watchdog.Step("Enable the six-channel track");
+    ASSERT_HR(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+    watchdog.Step("sending");
+    OwnAllocatorPin* six = source->Pin(1);
+    for (int n = 0; n < 4; n++) {
+        const long sequence = six->Sent();
+        ASSERT_HR(S_OK, six->SendNext()) << "sample " << n;
+        std::vector<ReceivedSample> got = sink->Samples();
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(got.back().bytes == TrackPattern(1, sequence, six->SampleBytes())) << "sample " << n;
+        EXPECT_EQ(0u, reinterpret_cast<UINT_PTR>(got.back().data) % 12) << "sample " << n;
+    }
+    ASSERT_HR(S_OK, Graph().Stop());
+}
+
 // The tests' own sample object has no IMediaSample2, so it lends the copy
 // into the output's buffer no type pointer: the type must still arrive.
 TEST_F(SwitcherTest, TypeOnASampleWithoutIMediaSample2ReachesTheSink)

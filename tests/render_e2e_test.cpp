@@ -231,7 +231,7 @@ TEST_F(RenderedMovie, SeekingReachesTheSplitterWhileTheSecondTrackPlays)
     CMediaType format;
     const avi::AudioTrack* second = TrackOf(inputs[1].Get(), &format);
     ASSERT_NE(nullptr, second) << Describe(format);
-    // The splitter's stream behind the first input, where the output pin's seeking goes.
+    // The splitter's stream behind the first input, which the output's seeking positions too.
     ComRef<IMediaSeeking> upstream = ConnectedPeer(inputs[0].Get()).As<IMediaSeeking>(IID_IMediaSeeking);
     ASSERT_TRUE(upstream);
 
@@ -241,8 +241,8 @@ TEST_F(RenderedMovie, SeekingReachesTheSplitterWhileTheSecondTrackPlays)
 
     // Sought while stopped, as a player's track switch seeks: the graph's
     // seeking goes through the capturing sink to the switcher's output pin,
-    // and from there to the splitter's stream of the first input, although the
-    // second input is the active one.
+    // and from there to the splitter's stream of the active second input and
+    // to that of the first input, through which Wine's splitter moves the file.
     ASSERT_HR(S_OK, graph_.Stop());
     sink_->Input()->ClearRecords();
     ComRef<IMediaSeeking> seeking = builder_.As<IMediaSeeking>(IID_IMediaSeeking);
@@ -259,9 +259,10 @@ TEST_F(RenderedMovie, SeekingReachesTheSplitterWhileTheSecondTrackPlays)
     ASSERT_TRUE(Completes());
     std::vector<ReceivedSample> samples = sink_->Input()->Samples();
     ASSERT_FALSE(samples.empty());
-    // Wine's splitter stamps the samples of a stream that was not sought itself
-    // with their time from the file's beginning.
-    EXPECT_EQ(half, samples.front().start);
+    // The active track's stream was sought itself: its samples are stamped
+    // from the new position (Wine's splitter stamps a stream that was not
+    // sought with its time from the file's beginning).
+    EXPECT_EQ(0, samples.front().start);
     ASSERT_NO_FATAL_FAILURE(ExpectHeard(*second, format, kSeconds - 0.5));
 }
 

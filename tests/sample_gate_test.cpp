@@ -1,7 +1,8 @@
 // The gate: only the active input's samples reach the output, the others
 // are refused untouched; the first delivered sample announces the active
-// input's type; stream events of every input pass; the first input's state
-// governs every accepted sample; the priming sample of a mute start.
+// input's type; a flush reaches the output once, the active track's segment
+// alone; each input's own state governs its samples; the priming sample of a
+// mute start.
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/SourceSettings.h"
 #include "tests/kit/SwitcherFixture.h"
@@ -173,12 +174,18 @@ TEST_P(GateStreamEvents, FlushReachesTheOutput)
     EXPECT_EQ(1, sink_->EndFlushCount());
 }
 
-TEST_P(GateStreamEvents, NewSegmentReachesTheOutput)
+// Each upstream pin is positioned on its own: only the active track's
+// segment reaches the renderer.
+TEST_P(GateStreamEvents, NewSegmentReachesTheOutputFromTheActiveInputOnly)
 {
     ASSERT_NO_FATAL_FAILURE(Build());
     ASSERT_HR(S_OK, Graph().Run());
     EXPECT_HR(S_OK, source_->NewSegment(GetParam().pin, 100, 90000, 1.0));
     std::vector<ReceivedSegment> segments = sink_->Segments();
+    if (GetParam().pin != 0) {
+        EXPECT_TRUE(segments.empty()) << "an inactive track's segment reached the renderer";
+        return;
+    }
     ASSERT_FALSE(segments.empty());
     EXPECT_EQ(100, segments.back().start);
     EXPECT_EQ(90000, segments.back().stop);
@@ -187,6 +194,30 @@ TEST_P(GateStreamEvents, NewSegmentReachesTheOutput)
 
 INSTANTIATE_TEST_SUITE_P(Switcher, GateStreamEvents, ::testing::ValuesIn(kEveryInput),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A seek flushes every upstream pin of a splitter: the renderer hears one
+// flush, begun by the first input and ended by the last; meanwhile no sample
+// of any input reaches it.
+TEST_F(Gate, AFlushOfEveryInputReachesTheOutputOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Build());
+    ASSERT_HR(S_OK, Graph().Run());
+    for (int pin : {1, 0, 2})
+        ASSERT_HR(S_OK, source_->BeginFlush(pin)) << "pin " << pin;
+    EXPECT_EQ(1, sink_->BeginFlushCount());
+    ASSERT_HR(S_OK, source_->EndFlush(0));
+    ASSERT_HR(S_OK, source_->EndFlush(2));
+    EXPECT_HR(S_FALSE, PushMarked(0, 0)) << "a sample while another input still flushes";
+    EXPECT_EQ(0, sink_->EndFlushCount());
+    ASSERT_HR(S_OK, source_->EndFlush(1));
+    EXPECT_EQ(1, sink_->BeginFlushCount());
+    EXPECT_EQ(1, sink_->EndFlushCount());
+    EXPECT_HR(S_OK, PushMarked(0, 1));
+    std::vector<ReceivedSample> got = sink_->Samples();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(Marked(0, 1), got[0].bytes);
+    EXPECT_EQ(0, sink_->ArrivalsWhileFlushing());
+}
 
 // Upstream tracks end at their own pace (a splitter that streams each track on
 // its own thread runs refused ones to their end at once): the renderer hears of
@@ -388,25 +419,63 @@ TEST_F(GateWithDefaultTrack, WithTheSecondTrackActiveOnlyItsSamplesPass)
     EXPECT_FALSE(got[1].hasMediaType);
 }
 
-TEST_F(GateWithDefaultTrack, FirstInputFlushingHoldsBackTheActiveTrack)
+TEST_F(GateWithDefaultTrack, AnyInputFlushingHoldsBackTheActiveTrack)
 {
     ASSERT_NO_FATAL_FAILURE(BuildWithDefault("2"));
     if (!catalogueReady_)
         GTEST_SKIP() << "the default track from the settings file is not in place yet";
     ASSERT_HR(S_OK, Graph().Run());
-    // The first input's state governs every accepted sample.
+    // Another input's flush empties the renderer too: nothing is delivered into it.
     ASSERT_HR(S_OK, source_->BeginFlush(0));
     EXPECT_HR(S_FALSE, PushMarked(1, 0));
     ASSERT_HR(S_OK, source_->EndFlush(0));
     EXPECT_EQ(0, sink_->ArrivalsWhileFlushing());
     EXPECT_TRUE(sink_->Samples().empty());
 
-    // The active input's own flushing does not stop delivery: the sample
-    // reaches the sink, which is flushing too and drops it.
+    // The active input's own flush holds back its samples by its own state.
     ASSERT_HR(S_OK, source_->BeginFlush(1));
-    PushMarked(1, 1);
-    EXPECT_EQ(1, sink_->ArrivalsWhileFlushing());
+    EXPECT_HR(S_FALSE, PushMarked(1, 1));
+    EXPECT_EQ(0, sink_->ArrivalsWhileFlushing());
     ASSERT_HR(S_OK, source_->EndFlush(1));
+    EXPECT_HR(S_OK, PushMarked(1, 2));
+    ASSERT_EQ(1u, sink_->Samples().size());
+    EXPECT_EQ(Marked(1, 2), sink_->Samples()[0].bytes);
+}
+
+// Every input has its own run-time error: a refused type on the active track
+// leaves the first input's state alone.
+TEST_F(GateWithDefaultTrack, ARefusedTypeMarksOnlyItsOwnInput)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("2"));
+    if (!catalogueReady_)
+        GTEST_SKIP() << "the default track from the settings file is not in place yet";
+    ASSERT_HR(S_OK, Graph().Run());
+    CMediaType compressed = NonPcmType();
+    EXPECT_HR(VFW_E_INVALIDMEDIATYPE, PushMarked(1, 0, &compressed));
+    EXPECT_HR(VFW_E_RUNTIME_ERROR, PushMarked(1, 1));
+    ComRef<IAMStreamSelect> select = switcher_.As<IAMStreamSelect>(IID_IAMStreamSelect);
+    ASSERT_TRUE(select);
+    DWORD count = 0;
+    ASSERT_HR(S_OK, select->Count(&count));
+    ASSERT_HR(S_OK, select->Enable(0, AMSTREAMSELECTENABLE_ENABLE));
+    // The switch stopped and restarted the graph: every input starts clean.
+    EXPECT_HR(S_OK, PushMarked(0, 2));
+    ASSERT_HR(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
+    EXPECT_HR(S_OK, PushMarked(1, 3));
+}
+
+// The first input unconnected and another track connected: the graph still
+// streams (the output's buffers are committed, no end of stream is sent).
+TEST_F(GateWithDefaultTrack, WithTheFirstInputUnconnectedAnotherTrackStreams)
+{
+    ASSERT_NO_FATAL_FAILURE(BuildWithDefault("2"));
+    if (!catalogueReady_)
+        GTEST_SKIP() << "the default track from the settings file is not in place yet";
+    ASSERT_HR(S_OK, Graph().Disconnect(source_->PinRef(0).Get(), SwitcherPin(0).Get()));
+    ASSERT_HR(S_OK, Graph().Run());
+    EXPECT_HR(S_OK, PushMarked(1, 0));
+    EXPECT_EQ(1u, sink_->Samples().size());
+    EXPECT_EQ(0, sink_->EndOfStreamCount());
 }
 
 // Three tracks and a default of 4: the default input is the free input, which

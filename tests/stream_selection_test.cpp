@@ -558,7 +558,10 @@ TEST_P(EnableOnScriptedGraph, AsksTheGraphForExactlyThis)
 INSTANTIATE_TEST_SUITE_P(Graphs, EnableOnScriptedGraph, ::testing::ValuesIn(kScripts),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StreamSelection, ASwitchToAnotherTrackSeeksThatTracksUpstreamToo)
+// A switch seeks through the graph only; the graph's seek comes back up
+// through the output, whose seeking follows the track that now plays (and
+// positions the first input's upstream as well).
+TEST_F(StreamSelection, AfterASwitchTheOutputsSeekingReachesTheNewTracksUpstream)
 {
     BuildTwoTracks();
     StreamOnce();
@@ -566,22 +569,24 @@ TEST_F(StreamSelection, ASwitchToAnotherTrackSeeksThatTracksUpstreamToo)
     ComRef<ScriptedGraph> scripted = ScriptedGraph::Create(Script(State_Running, 15000000));
     ASSERT_TRUE(scripted);
     JoinScripted(scripted.Get());
+    ComRef<IMediaSeeking> seeking = Output().As<IMediaSeeking>(IID_IMediaSeeking);
+    ASSERT_TRUE(seeking);
 
-    // The graph's seek reaches the first input's upstream; the new track's own
-    // upstream is sought to the same position besides.
-    ASSERT_HR(S_OK, select_->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
-    std::vector<SeekCall> seeks = source_->Pin(1)->SeekCalls();
-    ASSERT_EQ(1u, seeks.size());
-    EXPECT_TRUE(seeks[0].hasCurrent);
-    EXPECT_EQ(15000000, seeks[0].current);
-    EXPECT_EQ(static_cast<DWORD>(AM_SEEKING_AbsolutePositioning),
-              seeks[0].currentFlags & AM_SEEKING_PositioningBitsMask);
-    EXPECT_EQ(static_cast<DWORD>(AM_SEEKING_NoPositioning), seeks[0].stopFlags & AM_SEEKING_PositioningBitsMask);
-
-    // Back to the first input: the graph's seek is all it needs.
-    ASSERT_HR(S_OK, select_->Enable(0, AMSTREAMSELECTENABLE_ENABLE));
-    EXPECT_TRUE(source_->Pin(0)->SeekCalls().empty());
-    EXPECT_EQ(1u, source_->Pin(1)->SeekCalls().size());
+    for (int track : {1, 0}) {
+        SCOPED_TRACE(track);
+        const size_t before[] = {source_->Pin(0)->SeekCalls().size(), source_->Pin(1)->SeekCalls().size()};
+        ASSERT_HR(S_OK, select_->Enable(track, AMSTREAMSELECTENABLE_ENABLE));
+        EXPECT_EQ(before[0], source_->Pin(0)->SeekCalls().size()) << "the switch sought an upstream pin itself";
+        EXPECT_EQ(before[1], source_->Pin(1)->SeekCalls().size()) << "the switch sought an upstream pin itself";
+        LONGLONG position = 15000000;
+        ASSERT_HR(S_OK, seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                              AM_SEEKING_NoPositioning));
+        std::vector<SeekCall> seeks = source_->Pin(track)->SeekCalls();
+        ASSERT_EQ(before[track] + 1, seeks.size());
+        EXPECT_EQ(15000000, seeks.back().current);
+        EXPECT_EQ(before[0] + 1, source_->Pin(0)->SeekCalls().size()) << "the first input's upstream";
+        EXPECT_EQ(before[1] + (track == 1 ? 1 : 0), source_->Pin(1)->SeekCalls().size());
+    }
 
     RestoreGraph();
     EXPECT_EQ(0u, scripted.ReleaseAndCount());

@@ -24,6 +24,17 @@
 #                           ASCII only quoted), which become Name and Language
 #   gst-matroskamux-live.mka   the same streamable: Segment and Clusters of
 #                           unknown size
+# and QuickTime and MP4 files, three audio tracks each, tones as above, titled
+# English, Français, Kommentar in eng, fra and German:
+#   ffmpeg-pcm-three.mov        PCM, moov after the media data, title, artist,
+#                               copyright, comment ("ger": ffmpeg's MOV muxer
+#                               writes Macintosh codes and knows German only so)
+#   ffmpeg-aac-three-faststart.mov  AAC, moov before the media data, same tags
+#   ffmpeg-aac-three-keys.mov   AAC, the tags as QuickTime 'mdta' metadata (keys)
+#   ffmpeg-aac-three.mp4        AAC, moov after the media data, same tags, deu
+#   ffmpeg-aac-three-fragmented.mp4  AAC in fragments (moof), moov first, deu
+#   gst-qtmux-three.mov         qtmux: PCM, titles and languages by taginject
+#   gst-mp4mux-three.mp4        mp4mux: MP3, titles and languages by taginject
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [[ $# -ge 1 ]]; then
@@ -84,6 +95,34 @@ ffmpeg_eight() {
   done
   ffmpeg -nostdin -hide_banner -loglevel error -y "${inputs[@]}" "${maps[@]}" -c:a pcm_s16le "${titles[@]}" \
     -f avi "$tmp"
+}
+
+# ffmpeg_quicktime <German code> <ffmpeg options...>: the three tracks and tags.
+ffmpeg_quicktime() {
+  local german="$1"; shift
+  # shellcheck disable=SC2046
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    $(tone 440 44100 2) $(tone 660 48000 1) $(tone 880 22050 2) -map 0 -map 1 -map 2 \
+    -metadata title="A Film Nobody Here Made" -metadata artist="Debian's ffmpeg" \
+    -metadata copyright="Nobody, 2026" -metadata comment="Three tones" \
+    -metadata:s:a:0 title="English" -metadata:s:a:0 language=eng \
+    -metadata:s:a:1 "title=Français" -metadata:s:a:1 language=fra \
+    -metadata:s:a:2 title="Kommentar" -metadata:s:a:2 language="$german" "$@" "$tmp"
+}
+
+# gst_quicktime <muxer> <encoder...>: three tracks named and given languages
+# by taginject (which tags the track, not the file).
+gst_quicktime() {
+  local muxer="$1"; shift
+  local encode="$*"
+  # shellcheck disable=SC2086
+  gst-launch-1.0 -q $muxer name=m ! filesink location="$tmp" \
+    audiotestsrc num-buffers=172 freq=440 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! $encode \
+      taginject 'tags=title="English",language-code=eng' ! m. \
+    audiotestsrc num-buffers=188 freq=660 ! audio/x-raw,format=S16LE,rate=48000,channels=1 ! $encode \
+      taginject 'tags=title="Français",language-code=fra' ! m. \
+    audiotestsrc num-buffers=86 freq=880 ! audio/x-raw,format=S16LE,rate=22050,channels=2 ! $encode \
+      taginject 'tags=title="Kommentar",language-code=deu' ! m.
 }
 
 gst_three() {
@@ -149,3 +188,10 @@ make ffmpeg-video-three.mkv ffmpeg_mkv
 make ffmpeg-audio-three.webm ffmpeg_webm
 make gst-matroskamux-three.mka gst_mka
 make gst-matroskamux-live.mka gst_mka true
+make ffmpeg-pcm-three.mov ffmpeg_quicktime ger -c:a pcm_s16le -f mov
+make ffmpeg-aac-three-faststart.mov ffmpeg_quicktime ger -c:a aac -movflags +faststart -f mov
+make ffmpeg-aac-three-keys.mov ffmpeg_quicktime ger -c:a aac -movflags +use_metadata_tags -f mov
+make ffmpeg-aac-three.mp4 ffmpeg_quicktime deu -c:a aac -f mp4
+make ffmpeg-aac-three-fragmented.mp4 ffmpeg_quicktime deu -c:a aac -movflags +frag_keyframe+empty_moov -f mp4
+make gst-qtmux-three.mov gst_quicktime qtmux
+make gst-mp4mux-three.mp4 gst_quicktime mp4mux lamemp3enc !

@@ -1,5 +1,6 @@
 #include "tests/kit/OwnAllocatorPin.h"
 #include "tests/kit/TrackPattern.h"
+#include "MemAllocator.h"
 #include <mmreg.h>
 #include <cstring>
 
@@ -22,11 +23,22 @@ long HundredMillisecondsOf(const CMediaType& type)
     return bytes - bytes % format->nBlockAlign;
 }
 
+// Buffers aligned to the audio block, as a splitter that sizes its allocator
+// to the format does: 12 bytes for 16-bit 5.1.
+long BlockOf(const CMediaType& type)
+{
+    const WAVEFORMATEX* format = reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+    if (!format || type.cbFormat < sizeof(WAVEFORMATEX) || !format->nBlockAlign)
+        return 1;
+    return format->nBlockAlign;
+}
+
 }  // namespace
 
 OwnAllocatorPin::OwnAllocatorPin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
                                  const CMediaType& type, int track)
-    : TestSourcePin(filter, lock, phr, name, type), m_track(track), m_bytes(HundredMillisecondsOf(type))
+    : TestSourcePin(filter, lock, phr, name, type), m_track(track), m_bytes(HundredMillisecondsOf(type)),
+      m_align(BlockOf(type))
 {
     m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!m_stop && phr)
@@ -49,7 +61,10 @@ HRESULT OwnAllocatorPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allo
         *allocator = nullptr;
     }
     // The input is not asked for its allocator: these buffers are the pin's own.
-    HRESULT hr = InitAllocator(allocator);
+    // Wine's allocator takes an alignment that is not a power of two but
+    // will not commit it; the kit's grants it, as Windows' does.
+    const bool powerOfTwo = (m_align & (m_align - 1)) == 0;
+    HRESULT hr = powerOfTwo ? InitAllocator(allocator) : CMemAllocator::Create(allocator);
     if (FAILED(hr))
         return hr;
     ALLOCATOR_PROPERTIES request = {};
@@ -67,7 +82,7 @@ HRESULT OwnAllocatorPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
 {
     if (!allocator)
         return E_POINTER;
-    ALLOCATOR_PROPERTIES wanted = {kBufferCount, m_bytes, 1, 0};
+    ALLOCATOR_PROPERTIES wanted = {kBufferCount, m_bytes, m_align, 0};
     ALLOCATOR_PROPERTIES granted = {};
     HRESULT hr = allocator->SetProperties(&wanted, &granted);
     if (FAILED(hr))

@@ -17,8 +17,8 @@ struct OwnAllocatorPinCounts {
 
 // A source pin that insists on an allocator of its own, as some splitters
 // do: its DecideAllocator does not ask the input for one, makes a memory
-// allocator of 3 buffers of 100 ms of its track's format and notifies the
-// input of it. It sends buffers of that allocator, each filled whole with
+// allocator of 3 buffers of 100 ms of its track's format, aligned to its
+// audio block, and notifies the input of it. It sends buffers of that allocator, each filled whole with
 // its track's pattern (TrackPattern) and timed by its sequence number: one
 // per SendNext on the test's thread, or, while pushing is set, from a thread
 // of its own that each start from stopped begins and stopping ends.
@@ -64,6 +64,7 @@ private:
 
     int m_track;
     long m_bytes;
+    long m_align;
     volatile bool m_pushing = false;
     long m_sequence = 0;  // one sender at a time: the test's thread or the pin's
     HANDLE m_stop = nullptr;
