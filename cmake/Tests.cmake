@@ -11,7 +11,13 @@
 # test that registers or unregisters the module: all tests share the one Wine
 # prefix, hence one registry, across both architectures.
 
-set(QX_TEST_TIMEOUT 300 CACHE STRING "Seconds before ctest stops a test program")
+set(QX_TEST_TIMEOUT 300 CACHE STRING "Seconds a test program may run")
+# A Windows test program runs under tools/winerun, which ends it after
+# QX_TEST_TIMEOUT seconds itself, once it has written the stacks of every
+# Wine process and said whether the program ever started, and then ends
+# every process it left. ctest's own timeout comes later, as a backstop: it
+# ends only the launcher, and says nothing of what hung.
+set(QX_TEST_LAUNCHER_MARGIN 90)
 
 # The build root holding the Wine prefix that the tests run in
 # (tools/env.sh uses the same layout: <root>/wine, <root>/home, <root>/xvfb).
@@ -72,6 +78,10 @@ function(qx_add_windows_tests)
   foreach(source IN LISTS tests)
     qx_add_test(${QX_ARCH} "${source}" LIBS qxtestkit qxkit qxparse gtest_main)
     target_link_libraries(${QX_LAST_TEST_TARGET} PRIVATE ${QX_SYSTEM_LIBS})
+    math(EXPR backstop "${QX_TEST_TIMEOUT} + ${QX_TEST_LAUNCHER_MARGIN}")
+    set_tests_properties(${QX_ARCH}.${QX_LAST_TEST_TARGET} PROPERTIES
+      TIMEOUT ${backstop}
+      ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT};QX_TEST_DEADLINE=${QX_TEST_TIMEOUT}")
     # Tests load the module from beside themselves.
     if(TARGET QXSwitch)
       add_dependencies(${QX_LAST_TEST_TARGET} QXSwitch)

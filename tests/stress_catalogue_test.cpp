@@ -102,6 +102,38 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// Wine's graph walks its filter list without its lock while a state change
+// reorders that list: a FindFilterByName or an EnumFilters on another thread
+// during Pause, Run or Stop reads freed memory, with no switcher in the graph
+// (tools/graph-list-race; Windows' graph manager serialises the two). So here
+// the calls that walk the list (the track count behind GetActiveTrack and
+// NextTrack looks for the subtitle filter; FindPin's pin query makes the first
+// discovery) do not overlap a state change: the main thread's, or NextTrack's
+// own, which stops and restarts the graph to switch. Walks still overlap one
+// another, and every call overlaps the samples and the graph in each state.
+class StateChangeGate {
+public:
+    template <class F>
+    auto Walk(F call) -> decltype(call())
+    {
+        AcquireSRWLockShared(&lock_);
+        auto result = call();
+        ReleaseSRWLockShared(&lock_);
+        return result;
+    }
+    template <class F>
+    auto Change(F change) -> decltype(change())
+    {
+        AcquireSRWLockExclusive(&lock_);
+        auto result = change();
+        ReleaseSRWLockExclusive(&lock_);
+        return result;
+    }
+
+private:
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
 // Two PCM tracks from the tests' own source into the switcher and a recording
 // sink, in Wine's filter graph without a clock.
 class CatalogueUnderLoad : public SwitcherTest {
@@ -222,7 +254,10 @@ TEST_F(CatalogueUnderLoad, TracksRenamedWhileOtherThreadsReadPinsIdsEntriesAndFi
             }
             reads++;
         });
-        for (int i = 0; i < kRenames; i++) {
+        // On a busy machine the readers may not even have started within the
+        // renames' first fraction of a second: renaming goes on until they
+        // have read beside it.
+        for (int i = 0; i < kRenames || reads.load() <= 4; i++) {
             watchdog.Step("renaming");
             if (control_->SetTrackName(i % 2, names[(i / 2) % names.size()].c_str()) != S_OK)
                 failed++;
@@ -305,18 +340,20 @@ TEST_P(FirstDiscoveryUnderLoad, WhileTracksSwitchAndTheControlInterfaceIsReadNot
         return;
 
     std::atomic<int> failed{0};
+    StateChangeGate gate;
     {
         CaseWatchdog watchdog("round " + std::to_string(GetParam()) + " of the first discovery under load", kDeadlineMs);
         Loops others;
         others.Start([&] { PushOnBothTracks(); });
         others.Start([&] {
             // E_INVALIDARG until the graph has streamed once.
-            HRESULT hr = control_->NextTrack();
+            HRESULT hr = gate.Change([&] { return control_->NextTrack(); });
             if (hr != S_OK && hr != E_INVALIDARG)
                 failed++;
+            Sleep(1);  // lets the main thread's state changes and the walks in
         });
         others.Start([&] {
-            LONG active = control_->GetActiveTrack();
+            LONG active = gate.Walk([&] { return control_->GetActiveTrack(); });
             if (active != 0 && active != 1)
                 failed++;
             WCHAR name[260] = L"INFO/IAS1";
@@ -338,7 +375,7 @@ TEST_P(FirstDiscoveryUnderLoad, WhileTracksSwitchAndTheControlInterfaceIsReadNot
         });
         others.Start([&] {
             ComRef<IPin> output;
-            if (switcher_->FindPin(L"Output", output.Put()) != S_OK)
+            if (gate.Walk([&] { return switcher_->FindPin(L"Output", output.Put()); }) != S_OK)
                 failed++;
         });
         const std::pair<const char*, HRESULT (TestGraph::*)()> steps[] = {
@@ -347,7 +384,7 @@ TEST_P(FirstDiscoveryUnderLoad, WhileTracksSwitchAndTheControlInterfaceIsReadNot
         };
         for (const auto& step : steps) {
             watchdog.Step(step.first);
-            EXPECT_HR(S_OK, (Graph().*step.second)()) << step.first;
+            EXPECT_HR(S_OK, gate.Change([&] { return (Graph().*step.second)(); })) << step.first;
         }
         watchdog.Step("joining the other threads");
         others.Stop();

@@ -7,7 +7,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 start() {
   mkdir -p "$QX_XVFB_DIR"
   exec 9>"$QX_XVFB_DIR/lock"
-  flock 9   # several test programs may ask at the same moment
+  # Several test programs may ask at the same moment.
+  if ! flock -w 30 9; then
+    echo "xvfb.sh: waiting for $QX_XVFB_DIR/lock, held by another start of the X server for 30 s" >&2
+    flock 9
+  fi
   if qx_xvfb_pid >/dev/null; then
     cat "$QX_XVFB_DIR/display"
     return 0
@@ -20,7 +24,9 @@ start() {
     setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset \
       </dev/null >"$QX_XVFB_DIR/log" 2>&1 9>&- &
     pid=$!
-    for ((i = 0; i < 100; i++)); do
+    # Up to a minute while it lives: a loaded machine starts it slowly. One
+    # that lost a race for the display ends at once.
+    for ((i = 0; i < 600; i++)); do
       [ -S "/tmp/.X11-unix/X$n" ] && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
@@ -31,10 +37,15 @@ start() {
       echo ":$n"
       return 0
     fi
-    kill "$pid" 2>/dev/null || true   # lost a race for :$n; try the next
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "xvfb.sh: Xvfb :$n made no socket /tmp/.X11-unix/X$n within 60 s" >&2
+    fi
+    kill "$pid" 2>/dev/null || true   # lost a race for :$n, or stuck; try the next
     wait "$pid" 2>/dev/null || true
+    cp "$QX_XVFB_DIR/log" "$QX_XVFB_DIR/last-failure.log" 2>/dev/null || true
   done
-  echo "xvfb.sh: no free display found; see $QX_XVFB_DIR/log" >&2
+  echo "xvfb.sh: Xvfb started on none of the displays :90 to :189; what it said on the last:" >&2
+  sed 's/^/  /' "$QX_XVFB_DIR/last-failure.log" >&2 2>/dev/null || true
   return 1
 }
 
