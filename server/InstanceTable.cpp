@@ -8,11 +8,6 @@ ISwitcherControl* g_InstanceTable[MAX_INSTANCES] = {};
 // Constructed at module load, before any filter can exist.
 CCritSec g_csInstanceTable;
 
-CCritSec& InstanceTableLock()
-{
-    return g_csInstanceTable;
-}
-
 bool SamePath(LPCWSTR a, LPCWSTR b)
 {
     // Code unit by code unit: paths are compared as the file source reported them.
@@ -23,6 +18,11 @@ bool SamePath(LPCWSTR a, LPCWSTR b)
     return *a == *b;
 }
 }  // namespace
+
+CCritSec& InstanceTableLock()
+{
+    return g_csInstanceTable;
+}
 
 int RegisterInstance(ISwitcherControl* control)
 {
