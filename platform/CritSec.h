@@ -43,18 +43,24 @@ private:
 #endif
 };
 
+// The exit code of a checked process stopped where its lock order is broken.
+const UINT kLockOrderBrokenExitCode = 0x10C0;
+
 #ifdef QX_CHECK_LOCKS
+
 // Stops a checked build where the lock order is broken. The line goes to the
 // process's standard error, where a test run shows it (a debugger's output
-// goes nowhere under Wine), and the trap ends the process with its stack.
+// goes nowhere under Wine), and the process ends at once with its own code:
+// a trap would be caught by a test's exception handler, and the test go on.
 [[noreturn]] inline void LockOrderBroken(const char* what, const char* lock, const char* file, int line)
 {
     char text[512];
-    int length = wsprintfA(text, "LOCK ORDER BROKEN: %s %s at %s:%d\n", what, lock, file, line);
+    int length = wsprintfA(text, "\nLOCK ORDER BROKEN: %s %s at %s:%d\n", what, lock, file, line);
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(length), &written, nullptr);
     OutputDebugStringA(text);
-    __builtin_trap();
+    TerminateProcess(GetCurrentProcess(), kLockOrderBrokenExitCode);
+    __builtin_unreachable();
 }
 #define ASSERT_HELD(lock) \
     ((lock)->HeldByCaller() ? (void)0 : LockOrderBroken("not held:", #lock, __FILE__, __LINE__))

@@ -3,6 +3,7 @@
 #include "BasePin.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/FileSourceName.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ struct ByteFileSourceOptions {
     // A read that reaches past the file's end fails (E_FAIL, nothing copied)
     // instead of being served in part with S_FALSE.
     bool refusesReadsPastEnd = false;
+    // Called inside every GetCurFile, as a source that calls back would.
+    std::function<void()> duringGetCurFile;
 };
 
 // A file reader that stands for File Source (Async): IFileSourceFilter and one

@@ -29,6 +29,15 @@ std::wstring BuiltModulePath()
 #endif
 }
 
+bool ModuleChecksLocks()
+{
+#ifdef QX_TESTS_LOAD_CHECKED_MODULE
+    return true;
+#else
+    return false;
+#endif
+}
+
 void RemoveFolder(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;

@@ -11,6 +11,8 @@ std::wstring ProgramFolder();
 // The module the tests load: bin/checked/QXSwitch.ax, built with its lock
 // order checked, when the build makes it; else QXSwitch.ax beside the program.
 std::wstring BuiltModulePath();
+// Whether that module checks its lock order.
+bool ModuleChecksLocks();
 
 // BuiltModulePath() copied from beside the test program into a new folder of its
 // own and loaded from there, for tests that put files beside the module:
