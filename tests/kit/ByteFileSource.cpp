@@ -86,7 +86,6 @@ ByteFileSource::ByteFileSource(const ByteFileSourceOptions& options)
       m_options(options),
       m_fileSource(static_cast<IBaseFilter*>(this), options.fileName)
 {
-    m_fileSource.duringGetCurFile = options.duringGetCurFile;
 }
 
 ByteFileSource::~ByteFileSource() = default;

@@ -3,7 +3,6 @@
 #include "BasePin.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/FileSourceName.h"
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +21,6 @@ struct ByteFileSourceOptions {
     // A read that reaches past the file's end fails (E_FAIL, nothing copied)
     // instead of being served in part with S_FALSE.
     bool refusesReadsPastEnd = false;
-    // Called inside every GetCurFile, as a source that calls back would.
-    std::function<void()> duringGetCurFile;
 };
 
 // A file reader that stands for File Source (Async): IFileSourceFilter and one

@@ -21,8 +21,6 @@ STDMETHODIMP FileSourceName::GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* mt)
 {
     if (!fileName)
         return E_POINTER;
-    if (duringGetCurFile)
-        duringGetCurFile();
     CAutoLock lock(&m_lock);
     *fileName = nullptr;
     if (mt) {

@@ -1,7 +1,6 @@
 #pragma once
 #include "CritSec.h"
 #include <dshow.h>
-#include <functional>
 #include <string>
 
 namespace qxtest {
@@ -22,8 +21,6 @@ public:
 
     STDMETHODIMP Load(LPCOLESTR fileName, const AM_MEDIA_TYPE* mt) override;
     STDMETHODIMP GetCurFile(LPOLESTR* fileName, AM_MEDIA_TYPE* mt) override;
-    // Called at the start of every GetCurFile, outside the lock.
-    std::function<void()> duringGetCurFile;
 
 private:
     IUnknown* m_pOwner;  // borrowed: this object lives inside its owner
