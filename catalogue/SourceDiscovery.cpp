@@ -247,6 +247,7 @@ LPOLESTR CurrentFile(IBaseFilter* filter)
 
 bool CSwitcherFilter::DiscoverSource()
 {
+    ASSERT_NOT_HELD(&m_csTags);  // discovery calls into the graph's filters
     if (!m_pGraph)
         return false;
     IEnumFilters* filters = nullptr;

@@ -134,8 +134,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     // Every switch comes here, from every caller; one at a time, so that two
     // at once do not interleave their stop, seek and run. A switch from a
     // streaming thread, or under the filter lock, would wait for itself.
-    ASSERT_NOT_HELD(&m_csFilter);
-    ASSERT_NOT_HELD(&m_csReceive);
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     if (index < 0 || index > m_nReportedStreams)
         return E_INVALIDARG;

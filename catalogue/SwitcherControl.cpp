@@ -36,6 +36,7 @@ LONG FindActiveEntry(IAMStreamSelect* select, DWORD count)
 STDMETHODIMP CSwitcherFilter::NextTrack()
 {
     // Held across the switch, so that other locked control calls wait for it.
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     IAMStreamSelect* select = this;
     DWORD count = 0;
@@ -58,6 +59,7 @@ STDMETHODIMP CSwitcherFilter::GetTrackName(LONG index, char* name)
 {
     if (!name)
         return E_POINTER;
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     CSwitcherInputPin* pin = TrackInput(*this, index);
     if (!pin)
@@ -71,6 +73,7 @@ STDMETHODIMP CSwitcherFilter::SetTrackName(LONG index, const char* name)
     // Refused rather than taken for an empty name: a null text is a caller's slip.
     if (!name)
         return E_POINTER;
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     CSwitcherInputPin* pin = TrackInput(*this, index);
     if (!pin)
@@ -119,6 +122,7 @@ STDMETHODIMP CSwitcherFilter::SetDefaultTrack(LONG number)
 
 STDMETHODIMP_(LONG) CSwitcherFilter::GetActiveTrack()
 {
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     IAMStreamSelect* select = this;
     DWORD count = 0;
@@ -130,6 +134,7 @@ STDMETHODIMP CSwitcherFilter::GetSourceProperty(WCHAR* name, BSTR* value)
 {
     if (!name)
         return E_POINTER;
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     return FindInfoTag(name, value);
 }

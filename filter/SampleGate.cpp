@@ -2,11 +2,13 @@
 
 void CSampleGate::SetActive(CSwitcherInputPin* pin)
 {
+    ASSERT_HELD(m_pFilterLock);
     m_pActive.store(pin);
 }
 
 void CSampleGate::Switch(CSwitcherInputPin* target, const CSwitcherInputPin* mute)
 {
+    ASSERT_HELD(m_pSwitchLock);
     if (target) {
         m_pActive.store(target);
         m_bPrimePending.store(target == mute);
@@ -16,11 +18,13 @@ void CSampleGate::Switch(CSwitcherInputPin* target, const CSwitcherInputPin* mut
 
 void CSampleGate::AnnounceType()
 {
+    ASSERT_HELD(m_pFilterLock);
     m_bTypeChangePending.store(true);
 }
 
 void CSampleGate::Start(CSwitcherInputPin* mute)
 {
+    ASSERT_HELD(m_pFilterLock);
     m_bStreamingStarted = true;
     m_pMute.store(mute, std::memory_order_relaxed);
     // Whenever a start finds no track to play, the renderer needs its one sample:
@@ -32,6 +36,7 @@ void CSampleGate::Start(CSwitcherInputPin* mute)
 
 void CSampleGate::Flushed(const CSwitcherInputPin* mute)
 {
+    ASSERT_HELD(m_pFilterLock);
     if (mute && m_pActive.load() == mute)
         m_bPrimePending.store(true);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/CritSec.h"
 #include "platform/DShow.h"
 #include <atomic>
 
@@ -14,6 +15,13 @@ class CSampleGate {
 public:
     // A ticket of the one sample that primes the renderer.
     static const int kPrimingTicket = 1;
+
+    // The locks its transitions are made under: the filter lock, and the
+    // switch lock for a switch.
+    CSampleGate(const CCritSec* filterLock, const CCritSec* switchLock)
+        : m_pFilterLock(filterLock), m_pSwitchLock(switchLock)
+    {
+    }
 
     // ---- read on the streaming path ----
 
@@ -61,6 +69,8 @@ public:
     void Flushed(const CSwitcherInputPin* mute);
 
 private:
+    const CCritSec* m_pFilterLock;
+    const CCritSec* m_pSwitchLock;
     std::atomic<CSwitcherInputPin*> m_pActive{nullptr};
     std::atomic<CSwitcherInputPin*> m_pMute{nullptr};
     std::atomic<bool> m_bPrimePending{false};

@@ -13,7 +13,7 @@ CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
 
 // The pins are made at the first GetPin, where their failure shows.
 CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT*)
-    : CMultiInputCopyFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher)
+    : CMultiInputCopyFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher), m_Gate(&m_csFilter, &m_csControl)
 {
     m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
 }

@@ -8,6 +8,7 @@
 #include <qnetwork.h>
 #include "filter/SampleGate.h"
 #include "platform/MultiInputCopyFilter.h"
+#include "server/InstanceTable.h"
 #include <atomic>
 
 class CSwitcherInputPin;
@@ -183,7 +184,15 @@ public:
     //                 each pin's name lock, the filter's info lock and an
     //                 allocator's lock, is taken last and never held while
     //                 calling out: discovery appends under m_csFilter.
+    // The process's instance table lock (server/InstanceTable.cpp) is never
+    // held while a filter is called. ASSERT_MAY_TAKE_SWITCH_LOCK checks, where
+    // the switch lock is taken, that none of the later locks is held.
     CCritSec m_csControl;
     CCritSec m_csTags;
     int m_iInstanceSlot = -1;
 };
+
+// Where the switch lock is taken (see the order above): no later lock held.
+#define ASSERT_MAY_TAKE_SWITCH_LOCK(filter)                                            \
+    (ASSERT_NOT_HELD(&(filter)->m_csFilter), ASSERT_NOT_HELD(&(filter)->m_csReceive), \
+     ASSERT_NOT_HELD(&(filter)->m_csTags), ASSERT_NOT_HELD(&InstanceTableLock()))

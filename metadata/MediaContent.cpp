@@ -11,6 +11,7 @@ HRESULT ContentTag(CSwitcherFilter* filter, const WCHAR* tag, BSTR* value)
     // but a copy keeps the constant names constant.
     WCHAR name[16];
     lstrcpynW(name, tag, 16);
+    ASSERT_MAY_TAKE_SWITCH_LOCK(filter);
     CAutoLock lock(&filter->m_csControl);
     return filter->FindInfoTag(name, value);
 }

@@ -18,6 +18,7 @@ STDMETHODIMP CSwitcherFilter::Save(IMediaPropertyBag* bag, BOOL, BOOL)
 {
     if (!bag)
         return E_POINTER;
+    ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
     if (!InfoTagAt(0))
         return E_NOTIMPL;

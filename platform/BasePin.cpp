@@ -86,6 +86,7 @@ STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* pmt)
 {
     if (!receivePin)
         return E_POINTER;
+    ASSERT_NOT_HELD(&m_csName);  // held only while the name is read or written
     CAutoLock lock(m_pLock);
     if (m_Connected)
         return VFW_E_ALREADY_CONNECTED;
@@ -174,6 +175,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* p
 {
     if (!connector || !pmt)
         return E_POINTER;
+    ASSERT_NOT_HELD(&m_csName);
     CAutoLock lock(m_pLock);
     if (m_Connected)
         return VFW_E_ALREADY_CONNECTED;

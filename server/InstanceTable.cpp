@@ -8,12 +8,12 @@ ISwitcherControl* g_InstanceTable[MAX_INSTANCES] = {};
 
 // Constructed at module load, before any filter can exist.
 CCritSec g_csInstanceTable;
+}  // namespace
 
 CCritSec& InstanceTableLock()
 {
     return g_csInstanceTable;
 }
-}  // namespace
 
 int RegisterInstance(ISwitcherControl* control)
 {

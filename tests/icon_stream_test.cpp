@@ -1,6 +1,7 @@
 // The filter's property bag: "IconStreams" hands out a stream over the PNG of
 // resource 107, a new copy for every read; every other name and every write
 // are refused.
+#include "tests/kit/ModuleCopy.h"
 #include "tests/kit/SwitcherFixture.h"
 #include <ocidl.h>
 #include <cstring>
@@ -270,7 +271,7 @@ TEST(IconStreamRenamedModule, GivesNoStream)
     std::wstring folder = std::wstring(temp) + L"qxicon-" + std::to_wstring(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     std::wstring copy = folder + L"\\Norvane-Switcher.ax";
-    ASSERT_TRUE(CopyFileW((FolderOf(ThisProgram()) + L"QXSwitch.ax").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(BuiltModulePath().c_str(), copy.c_str(), FALSE));
 
     HMODULE module = LoadLibraryW(copy.c_str());
     ASSERT_NE(nullptr, module);

@@ -20,6 +20,24 @@ std::wstring ProgramFolder()
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
+std::wstring BuiltModulePath()
+{
+#ifdef QX_TESTS_LOAD_CHECKED_MODULE
+    return ProgramFolder() + L"checked\\QXSwitch.ax";
+#else
+    return ProgramFolder() + L"QXSwitch.ax";
+#endif
+}
+
+bool ModuleChecksLocks()
+{
+#ifdef QX_TESTS_LOAD_CHECKED_MODULE
+    return true;
+#else
+    return false;
+#endif
+}
+
 void RemoveFolder(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
@@ -48,7 +66,7 @@ ModuleCopy::ModuleCopy(const std::wstring& name)
         m_error = L"cannot create " + m_folder + L", error " + std::to_wstring(GetLastError());
         return;
     }
-    std::wstring source = ProgramFolder() + L"QXSwitch.ax";
+    std::wstring source = BuiltModulePath();
     std::wstring copy = m_folder + L"QXSwitch.ax";
     if (!CopyFileW(source.c_str(), copy.c_str(), TRUE)) {
         m_error = L"cannot copy " + source + L" to " + copy + L", error " + std::to_wstring(GetLastError());

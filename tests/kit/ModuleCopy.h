@@ -8,7 +8,13 @@ namespace qxtest {
 // The folder of the running test program, with its trailing backslash.
 std::wstring ProgramFolder();
 
-// QXSwitch.ax copied from beside the test program into a new folder of its
+// The module the tests load: bin/checked/QXSwitch.ax, built with its lock
+// order checked, when the build makes it; else QXSwitch.ax beside the program.
+std::wstring BuiltModulePath();
+// Whether that module checks its lock order.
+bool ModuleChecksLocks();
+
+// BuiltModulePath() copied from beside the test program into a new folder of its
 // own and loaded from there, for tests that put files beside the module:
 // the build's folder, where the real tag editor lies, stays as it is. The
 // destructor unloads the copy and removes the folder with what is left in it.

@@ -23,7 +23,7 @@ ModuleUnderTest& ModuleUnderTest::Instance()
 
 ModuleUnderTest::ModuleUnderTest()
 {
-    m_path = ProgramFolder() + L"QXSwitch.ax";
+    m_path = BuiltModulePath();
     m_module = LoadLibraryW(m_path.c_str());
     if (!m_module) {
         m_error = L"LoadLibrary failed for " + m_path + L", error " + std::to_wstring(GetLastError());
