@@ -24,7 +24,7 @@ TEST_F(LockOrderDeathTest, TheSwitchLockTakenUnderTheFilterLockEndsTheProgram)
     TestSource* source = AddSource({PcmType(44100, 2, 16)});
     ASSERT_EQ(S_OK, ConnectToFreeInput(source, 0));
     IBaseFilter* switcher = switcher_.Get();
-    RecordingSink* sink = AddSink([switcher](const AM_MEDIA_TYPE&) {
+    TestSink* sink = AddSink([switcher](const AM_MEDIA_TYPE&) {
         ComRef<IAMMediaContent> content = ComRef<IBaseFilter>::Share(switcher).As<IAMMediaContent>(IID_IAMMediaContent);
         BSTR title = nullptr;
         if (content && SUCCEEDED(content->get_Title(&title)))
