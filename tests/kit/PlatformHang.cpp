@@ -62,9 +62,19 @@ unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs, std::stri
         DWORD flags = 0;
         GetHandleInformation(output, &flags);
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                      &process);
-        DWORD error = started ? 0 : GetLastError();
+        BOOL started = FALSE;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                     &process);
+            error = started ? 0 : GetLastError();
+            if (started || error != ERROR_INTERNAL_ERROR)
+                break;
+            // Wine's answer when the new process ended before its start-up was
+            // over: not a line of the child ran, so it is started once more.
+            std::printf("[ restart  ] %s; started again\n", CallFailure("CreateProcessW", command, error).c_str());
+            std::fflush(stdout);
+        }
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, flags & HANDLE_FLAG_INHERIT);
         if (!started) {
             if (why)
