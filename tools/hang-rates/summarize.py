@@ -58,7 +58,9 @@ def kind(text):
         s = t.find("MediaControl_Stop")
         if m >= 0 and (s < 0 or m < s):
             return KINDS[0]
-    if "GetBuffer" in text:
+    # Wine's allocator, as the test kit tells it: the audio device's own
+    # GetBuffer (winealsa's, on the sound thread) waits in every round.
+    if "BaseMemAllocator_GetBuffer" in text:
         return KINDS[1]
     if "parser_cleanup_stream" in text:
         return KINDS[2]
