@@ -131,9 +131,9 @@ ChildRun RunUnderLocale(const char* lcAll, const char* gtestFilter)
     }
     // For a Unix program Wine starts no Windows process: hProcess is null and
     // hThread whatever the stack held, at times a handle this process has
-    // open. Closing it lost COM's key of HKEY_CLASSES_ROOT once, and every
-    // later CoCreateInstance failed with REGDB_E_READREGDB. So nothing here
-    // is closed; the child hands over a handle to itself instead.
+    // open. Had that been COM's key of HKEY_CLASSES_ROOT, every later
+    // CoCreateInstance would fail with REGDB_E_READREGDB. So nothing here is
+    // closed; the child hands over a handle to itself instead.
 
     // gtest writes the report when the child's tests are over; it is whole
     // once its closing element is there.
