@@ -46,6 +46,7 @@
 #include "tests/kit/DeadlineCall.h"
 #include "tests/kit/EditorProcess.h"
 #include "tests/kit/FileSplitter.h"
+#include "tests/kit/FilterGraphCreation.h"
 #include "tests/kit/GraphFilters.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/HostileCorpus.h"
@@ -227,8 +228,7 @@ protected:
             return;
         }
         ComRef<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         graph.PutVoid()));
+        ASSERT_HR(S_OK, CreateFilterGraph(graph.Put()));
         ComRef<IBaseFilter> switcher = NewSwitcher();
         ASSERT_TRUE(switcher);
         ASSERT_HR(S_OK, graph->AddFilter(switcher.Get(), L"Norvane Stream Switcher"));
@@ -319,8 +319,7 @@ protected:
     void RenderOwnGraph(GraphRecord* record)
     {
         ComRef<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         graph.PutVoid()));
+        ASSERT_HR(S_OK, CreateFilterGraph(graph.Put()));
         Step("the test's own graph: reader and splitter");
         struct Source {
             ComRef<IBaseFilter> reader;
@@ -402,8 +401,7 @@ protected:
     void RenderWithoutSwitcher()
     {
         ComRef<IGraphBuilder> graph;
-        ASSERT_HR(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         graph.PutVoid()));
+        ASSERT_HR(S_OK, CreateFilterGraph(graph.Put()));
         Step("RenderFile without the switcher");
         if (SUCCEEDED(graph->RenderFile(path_.c_str(), nullptr))) {
             Step("stopping the graph");

@@ -2,9 +2,11 @@
 // recording sink inside Wine's filter graph delivers what the test pushes,
 // and everything is gone again at the end.
 #include "tests/kit/ComRef.h"
+#include "tests/kit/FilterGraphCreation.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/ProcessStart.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
@@ -166,6 +168,27 @@ TEST_F(TestKit, OptionalFacetsAnswerOnlyWhenAskedFor)
     ASSERT_HR(S_OK, file->GetCurFile(&name, nullptr));
     EXPECT_STREQ(L"C:\\media\\film.avi", name);
     CoTaskMemFree(name);
+}
+
+// What a REGDB_E_* failure of the graph's creation prints: the registry as
+// read without COM, with the server the class names.
+TEST(GraphCreationFailure, ReportsWhatTheRegistryHolds)
+{
+    std::string text = RegistryOfFilterGraph();
+    EXPECT_NE(std::string::npos, text.find("InprocServer32): error 0 ")) << text;
+    EXPECT_NE(std::string::npos, text.find("quartz.dll")) << text;
+}
+
+// Only Wine's lost start is started again; any other failure is the answer.
+TEST(ProcessStartFailure, OtherErrorsAreNotRetried)
+{
+    const std::wstring missing = L"C:\\no such folder\\no such program.exe";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    ProcessStart start = StartProcess(missing.c_str(), L"\"" + missing + L"\"", FALSE, 0, nullptr, &startup, missing);
+    EXPECT_FALSE(start.started);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), start.error);
+    EXPECT_EQ(0, start.restarts);
 }
 
 }  // namespace

@@ -1,20 +1,11 @@
 #include "tests/kit/EditorProcess.h"
 
 #include "tests/kit/ModuleCopy.h"
+#include "tests/kit/ProcessStart.h"
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/Win32Error.h"
 
-#include <cstdio>
-
 namespace qxtest {
-
-namespace {
-
-// A busy machine made Wine's CreateProcessW fail so about once in some four
-// thousand starts of the editor.
-const int kStartAttempts = 3;
-
-}  // namespace
 
 std::wstring EditorBesideTest()
 {
@@ -49,26 +40,16 @@ EditorExit RunEditor(const std::wstring& parameters, const std::wstring& folder,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = out;
     startup.hStdError = out;
-    PROCESS_INFORMATION process = {};
-    DWORD startError = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < kStartAttempts && !run.started; ++attempt) {
-        std::wstring line = command;
-        run.started = CreateProcessW(editor.c_str(), &line[0], nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                     folder.c_str(), &startup, &process) != FALSE;
-        startError = run.started ? ERROR_SUCCESS : GetLastError();
-        if (run.started || startError != ERROR_INTERNAL_ERROR)
-            break;
-        // Wine's answer when the new process ended before its start-up was
-        // over: not a line of the editor ran, so it is started once more.
-        run.restarts++;
-        std::printf("[ restart  ] %s; started again\n", CallFailure("CreateProcessW", asked, startError).c_str());
-        std::fflush(stdout);
-    }
+    ProcessStart start =
+        StartProcess(editor.c_str(), command, TRUE, DETACHED_PROCESS, folder.c_str(), &startup, asked);
     CloseHandle(out);
+    run.started = start.started;
+    run.restarts = start.restarts;
     if (!run.started) {
-        run.error = CallFailure("CreateProcessW", asked, startError);
+        run.error = CallFailure("CreateProcessW", asked, start.error);
         return run;
     }
+    const PROCESS_INFORMATION& process = start.process;
     DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
     run.finished = waited == WAIT_OBJECT_0;
     if (!run.finished) {

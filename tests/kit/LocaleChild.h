@@ -5,7 +5,7 @@ namespace qxtest {
 
 // What a run of this test program under another user locale reported.
 struct ChildRun {
-    bool finished = false;  // the child wrote its report within the wait
+    bool finished = false;  // the child wrote its report within the wait, then ended
     std::string error;      // why it did not, when it did not
     std::string xml;        // gtest's XML report of the child's tests
 };
@@ -14,7 +14,8 @@ struct ChildRun {
 // LC_ALL set as given. Wine takes the user locale from the Unix environment
 // at process start, and a Windows child inherits its parent's, so the child
 // is started through the Unix side (env, then wine). Its result comes back
-// as gtest's XML report, since a Unix process gives Wine no exit status.
+// as gtest's XML report, since a Unix process gives Wine no exit status, and
+// the call returns once the child has ended.
 ChildRun RunUnderLocale(const char* lcAll, const char* gtestFilter);
 
 // Counts in a gtest XML report.

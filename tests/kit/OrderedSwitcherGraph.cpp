@@ -1,4 +1,5 @@
 #include "tests/kit/OrderedSwitcherGraph.h"
+#include "tests/kit/FilterGraphCreation.h"
 #include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/TestSink.h"
@@ -106,8 +107,7 @@ HRESULT OrderedSwitcherGraph::ConnectOutput(IBaseFilter* switcher, REFCLSID rend
 HRESULT OrderedSwitcherGraph::Build(IBaseFilter* switcher, const std::wstring& file, OutputOrder order,
                                     REFCLSID renderer, std::string* failedStep, OtherStreams others)
 {
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  m_graph.PutVoid());
+    HRESULT hr = CreateFilterGraph(m_graph.Put());
     if (FAILED(GraphStep(hr, "filter graph", failedStep)))
         return hr;
     m_control = m_graph.As<IMediaControl>(IID_IMediaControl);

@@ -1,4 +1,5 @@
 #include "tests/kit/PlatformHang.h"
+#include "tests/kit/ProcessStart.h"
 #include "tests/kit/ScratchFolder.h"
 #include "tests/kit/Win32Error.h"
 #include <windows.h>
@@ -45,7 +46,7 @@ std::wstring ProgramPath()
 // *why when there is one. The handle is made inheritable only while its own
 // child starts, so that children started at once from other threads do not
 // keep each other's output open.
-unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs, std::string* why = nullptr)
+unsigned RunAndWait(const std::wstring& command, HANDLE output, DWORD waitMs, std::string* why = nullptr)
 {
     static std::mutex starting;
     STARTUPINFOW startup = {};
@@ -54,34 +55,21 @@ unsigned RunAndWait(std::wstring command, HANDLE output, DWORD waitMs, std::stri
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output;
     startup.hStdError = output;
-    PROCESS_INFORMATION process = {};
-    std::vector<WCHAR> line(command.begin(), command.end());
-    line.push_back(L'\0');
+    ProcessStart start;
     {
         std::lock_guard<std::mutex> hold(starting);
         DWORD flags = 0;
         GetHandleInformation(output, &flags);
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        BOOL started = FALSE;
-        DWORD error = 0;
-        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-            started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                     &process);
-            error = started ? 0 : GetLastError();
-            if (started || error != ERROR_INTERNAL_ERROR)
-                break;
-            // Wine's answer when the new process ended before its start-up was
-            // over: not a line of the child ran, so it is started once more.
-            std::printf("[ restart  ] %s; started again\n", CallFailure("CreateProcessW", command, error).c_str());
-            std::fflush(stdout);
-        }
+        start = StartProcess(nullptr, command, TRUE, 0, nullptr, &startup, command);
         SetHandleInformation(output, HANDLE_FLAG_INHERIT, flags & HANDLE_FLAG_INHERIT);
-        if (!started) {
-            if (why)
-                *why = CallFailure("CreateProcessW", command, error);
-            return ~0u;
-        }
     }
+    if (!start.started) {
+        if (why)
+            *why = CallFailure("CreateProcessW", command, start.error);
+        return ~0u;
+    }
+    const PROCESS_INFORMATION& process = start.process;
     CloseHandle(process.hThread);
     DWORD code = ~0u;
     if (WaitForSingleObject(process.hProcess, waitMs) == WAIT_OBJECT_0) {

@@ -1,4 +1,5 @@
 #include "tests/kit/SplitterGraph.h"
+#include "tests/kit/FilterGraphCreation.h"
 #include "tests/kit/FileSplitter.h"
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/TestSink.h"
@@ -117,8 +118,7 @@ HRESULT SplitterGraph::BuildWithoutSwitcher(const std::wstring& file, const std:
 
 HRESULT SplitterGraph::BuildSource(const std::wstring& file, IBaseFilter* switcher, std::string* failedStep)
 {
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  m_graph.PutVoid());
+    HRESULT hr = CreateFilterGraph(m_graph.Put());
     if (FAILED(GraphStep(hr, "filter graph", failedStep)))
         return hr;
     m_control = m_graph.As<IMediaControl>(IID_IMediaControl);

@@ -1,10 +1,11 @@
 #include "tests/kit/TestGraph.h"
+#include "tests/kit/FilterGraphCreation.h"
 
 namespace qxtest {
 
 HRESULT TestGraph::Create()
 {
-    return CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, m_graph.PutVoid());
+    return CreateFilterGraph(m_graph.Put());
 }
 
 void TestGraph::Release()
