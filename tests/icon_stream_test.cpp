@@ -2,6 +2,9 @@
 // resource 107, a new copy for every read; every other name and every write
 // are refused.
 #include "tests/kit/ModuleCopy.h"
+#include "tests/kit/ProcessStart.h"
+#include "tests/kit/ScratchFolder.h"
+#include "tests/kit/Win32Error.h"
 #include "tests/kit/SwitcherFixture.h"
 #include <ocidl.h>
 #include <cstring>
@@ -238,21 +241,27 @@ std::wstring FolderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-// Runs this test program again for one test; its exit code.
-DWORD RunThisProgramFor(const std::wstring& filter)
+// Runs this test program again for one test: its exit code, or why it has none.
+::testing::AssertionResult RunThisProgramFor(const std::wstring& filter)
 {
     std::wstring command = L"\"" + ThisProgram() + L"\" --gtest_filter=" + filter;
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return static_cast<DWORD>(-1);
+    ProcessStart start = StartProcess(nullptr, command, TRUE, 0, nullptr, &startup, command);
+    if (!start.started)
+        return ::testing::AssertionFailure() << CallFailure("CreateProcessW", command, start.error);
+    const PROCESS_INFORMATION& process = start.process;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = static_cast<DWORD>(-1);
-    GetExitCodeProcess(process.hProcess, &code);
+    BOOL known = GetExitCodeProcess(process.hProcess, &code);
+    DWORD error = GetLastError();
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return code;
+    if (!known)
+        return ::testing::AssertionFailure() << CallFailure("GetExitCodeProcess", command, error);
+    if (code != 0)
+        return ::testing::AssertionFailure() << "exit code " << code << " of: " << Utf8(command);
+    return ::testing::AssertionSuccess();
 }
 
 TEST(IconStreamRenamedModule, GivesNoStream)
@@ -260,7 +269,7 @@ TEST(IconStreamRenamedModule, GivesNoStream)
     if (GetModuleHandleW(L"QXSwitch.ax")) {
         // This process holds the module under its own name already, and the
         // icon would be found there: a fresh process makes the case.
-        EXPECT_EQ(0u, RunThisProgramFor(L"IconStreamRenamedModule.GivesNoStream"));
+        EXPECT_TRUE(RunThisProgramFor(L"IconStreamRenamedModule.GivesNoStream"));
         return;
     }
     ScopedCom com;

@@ -1,5 +1,5 @@
 #include "tests/kit/Regsvr32.h"
-#include <vector>
+#include "tests/kit/ProcessStart.h"
 
 namespace qxtest {
 
@@ -30,15 +30,12 @@ HRESULT RunRegsvr32(const std::wstring& modulePath, bool unregister, DWORD* exit
     if (program.empty())
         return HRESULT_FROM_WIN32(GetLastError());
     std::wstring commandLine = L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" + modulePath + L"\"";
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
-    writable.push_back(L'\0');
-
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return HRESULT_FROM_WIN32(GetLastError());
+    ProcessStart start = StartProcess(program.c_str(), commandLine, FALSE, 0, nullptr, &startup, commandLine);
+    if (!start.started)
+        return HRESULT_FROM_WIN32(start.error);
+    const PROCESS_INFORMATION& process = start.process;
     HRESULT hr = S_OK;
     DWORD waited = WaitForSingleObject(process.hProcess, kRegsvr32WaitMs);
     if (waited != WAIT_OBJECT_0) {
