@@ -66,7 +66,7 @@ STDMETHODIMP CSwitcherFilter::Count(DWORD* count)
     }
     // The first input always counts, connected or not.
     *count += CountConnectedInputs() + 1;
-    m_nReportedStreams = static_cast<LONG>(*count);
+    m_Catalogue.SetReportedStreams(static_cast<LONG>(*count));
     return S_OK;
 }
 
@@ -74,7 +74,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
                                    WCHAR** name, IUnknown** object, IUnknown** unk)
 {
     // One index past the count is accepted: without subtitles it is the mute entry.
-    if (index < 0 || index > m_nReportedStreams)
+    if (index < 0 || index > m_Catalogue.ReportedStreams())
         return S_FALSE;
     const LONG ownLast = CountConnectedInputs();
     if (index > ownLast) {
@@ -136,7 +136,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     // streaming thread, or under the filter lock, would wait for itself.
     ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
-    if (index < 0 || index > m_nReportedStreams)
+    if (index < 0 || index > m_Catalogue.ReportedStreams())
         return E_INVALIDARG;
     const LONG ownLast = CountConnectedInputs();
     if (index > ownLast) {

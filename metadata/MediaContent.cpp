@@ -13,7 +13,7 @@ HRESULT ContentTag(CSwitcherFilter* filter, const WCHAR* tag, BSTR* value)
     lstrcpynW(name, tag, 16);
     ASSERT_MAY_TAKE_SWITCH_LOCK(filter);
     CAutoLock lock(&filter->m_csControl);
-    return filter->FindInfoTag(name, value);
+    return filter->m_Catalogue.FindInfoTag(name, value);
 }
 
 }  // namespace
