@@ -120,12 +120,16 @@ public:
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
+    // The parts, as the pins, ui/, metadata/ and the instance table reach them.
+    CTrackCatalogue& Catalogue() { return m_Catalogue; }
+    const CTrackCatalogue& Catalogue() const { return m_Catalogue; }
+    // The switch lock, m_csControl (see the lock order below).
+    CCritSec& SwitchLock() { return m_csControl; }
+
 private:
     CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr);
     void CreateFirstPair();
 
-public:
-    // Fields, as the rest of the module reads them.
     CBaseDispatch m_Dispatch;
     // Which input passes; only its own transitions change it.
     CSampleGate m_Gate;
@@ -157,4 +161,4 @@ public:
 // Where the switch lock is taken (see the order above): no later lock held.
 #define ASSERT_MAY_TAKE_SWITCH_LOCK(filter)                                            \
     (ASSERT_NOT_HELD(&(filter)->m_csFilter), ASSERT_NOT_HELD(&(filter)->m_csReceive), \
-     ASSERT_NOT_HELD(&(filter)->m_Catalogue.TagLock()), ASSERT_NOT_HELD(&InstanceTableLock()))
+     ASSERT_NOT_HELD(&(filter)->Catalogue().TagLock()), ASSERT_NOT_HELD(&InstanceTableLock()))

@@ -21,7 +21,7 @@ LONG CountTracks(CSwitcherFilter* filter)
 LCID DefaultTrackLcid(CSwitcherFilter* filter)
 {
     LCID lcid = 0;
-    const LONG number = filter->m_Catalogue.StoredDefaultTrack();
+    const LONG number = filter->Catalogue().StoredDefaultTrack();
     if (number >= 1 && filter->GetTrackLCID(number - 1, &lcid) == S_OK)
         return lcid;
     return 0;
@@ -36,9 +36,9 @@ WCHAR* AppendNumber(WCHAR* end, LCID lcid)
 
 const WCHAR* EditorSourcePath(const CSwitcherFilter* filter)
 {
-    if (!filter->m_Catalogue.SourceKnown() || !filter->m_Catalogue.SourcePath())
+    if (!filter->Catalogue().SourceKnown() || !filter->Catalogue().SourcePath())
         return L"";
-    return filter->m_Catalogue.SourcePath();
+    return filter->Catalogue().SourcePath();
 }
 
 WCHAR* BuildEditorParameters(CSwitcherFilter* filter)
