@@ -70,16 +70,8 @@ CBasePin* CSwitcherFilter::GetPin(int n)
 void CSwitcherFilter::CreateFirstPair()
 {
     CAutoLock lock(&m_csFilter);
+    CSwitcherInputPin* input = CreateInput(m_iLastTrackIndex);
     HRESULT hr = S_OK;
-    char name[TEXT_CHARS];
-    WCHAR wideName[TEXT_CHARS];
-    LCID lcid = m_Catalogue.NameTrack(m_iLastTrackIndex, name, wideName);
-
-    CSwitcherInputPin* input = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
-    if (input && FAILED(hr)) {
-        delete input;
-        input = nullptr;
-    }
     CSwitcherOutputPin* output = new (std::nothrow) CSwitcherOutputPin(this, &hr);
     if (FAILED(hr) || !input || !output || InputCount() != 0 || !AddInput(input)) {
         delete input;
@@ -126,10 +118,15 @@ CSwitcherInputPin* CSwitcherFilter::GetExtraInput(int position) const
 
 CSwitcherInputPin* CSwitcherFilter::CreateExtraInput()
 {
-    m_iLastTrackIndex++;
+    return CreateInput(++m_iLastTrackIndex);
+}
+
+// Named for its track when it is made; null when it cannot be made.
+CSwitcherInputPin* CSwitcherFilter::CreateInput(int trackIndex)
+{
     char name[TEXT_CHARS];
     WCHAR wideName[TEXT_CHARS];
-    LCID lcid = m_Catalogue.NameTrack(m_iLastTrackIndex, name, wideName);
+    LCID lcid = m_Catalogue.NameTrack(trackIndex, name, wideName);
     HRESULT hr = S_OK;
     CSwitcherInputPin* pin = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
     if (pin && FAILED(hr)) {

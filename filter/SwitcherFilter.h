@@ -129,6 +129,11 @@ public:
 private:
     CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr);
     void CreateFirstPair();
+    CSwitcherInputPin* CreateInput(int trackIndex);
+    // Makes target the active input (null: the active one stays, its type
+    // announced again) while the graph stops, seeks back and restarts.
+    // Under the switch lock.
+    HRESULT SwitchTrack(CSwitcherInputPin* target);
 
     CBaseDispatch m_Dispatch;
     // Which input passes; only its own transitions change it.
