@@ -1,6 +1,6 @@
+#include "catalogue/TrackCatalogue.h"
 #include "filter/SwitcherFilter.h"
 #include "catalogue/AnsiText.h"
-#include "catalogue/FileText.h"
 #include "catalogue/parse/AviHeaderWalk.h"
 #include "catalogue/ContainerHeaders.h"
 #include "catalogue/parse/StreamHeaderScan.h"
@@ -21,33 +21,13 @@ const bool kWalkTheChunks = false;
 const bool kWalkTheChunks = true;
 #endif
 
-// Appends under the tag lock: readers on other threads walk the list under it.
-// Not under m_csControl, which a switch holds while it waits for the graph,
-// since discovery runs under the filter lock. A record that cannot be made is
-// left out.
-void AppendInfoTag(CSwitcherFilter* filter, const OLECHAR* name, UINT nameLength, const OLECHAR* value,
-                   UINT valueLength)
-{
-    CInfoTag* tag = CInfoTag::Create(name, nameLength, value, valueLength);
-    if (!tag)
-        return;
-    CAutoLock lock(&filter->m_csTags);
-    if (!filter->m_InfoTags.AddTail(tag))
-        delete tag;
-}
-
-void AppendInfoTag(CSwitcherFilter* filter, const WCHAR* name, const WCHAR* value)
-{
-    AppendInfoTag(filter, name, lstrlenW(name), value, lstrlenW(value));
-}
-
 void AppendAudioLanguage(void* context, int32_t audioOrdinal, uint16_t language)
 {
     WCHAR name[32];
     WCHAR value[16];
     wsprintfW(name, L"INFO/IAS%d", static_cast<int>(audioOrdinal));
     wsprintfW(value, L"0x%x", static_cast<unsigned>(language));
-    AppendInfoTag(static_cast<CSwitcherFilter*>(context), name, value);
+    static_cast<CTrackCatalogue*>(context)->AppendInfoTag(name, lstrlenW(name), value, lstrlenW(value));
 }
 
 // The source's "Output" pin's reader, or null.
@@ -99,17 +79,17 @@ bool ReadThroughReader(void* context, uint64_t position, uint32_t length, uint8_
 
 void KeepAudioStream(void* context, const AudioStreamFacts& facts)
 {
-    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, false);
+    static_cast<CTrackCatalogue*>(context)->KeepAudioStream(facts, false);
 }
 
 void KeepContainerStream(void* context, const AudioStreamFacts& facts)
 {
-    static_cast<CSwitcherFilter*>(context)->KeepAudioStream(facts, true);
+    static_cast<CTrackCatalogue*>(context)->KeepAudioStream(facts, true);
 }
 
 void KeepStreamName(void* context, int32_t audioOrdinal, const uint8_t* text, size_t length)
 {
-    static_cast<CSwitcherFilter*>(context)->KeepStreamName(static_cast<int>(audioOrdinal), text, length);
+    static_cast<CTrackCatalogue*>(context)->KeepStreamName(static_cast<int>(audioOrdinal), text, length);
 }
 
 // A chunk of the file's INFO list as the tag "INFO/" and its code, kept for
@@ -122,27 +102,22 @@ void KeepFileInfo(void* context, const char id[4], const uint8_t* text, size_t l
             return;
         name[5 + i] = static_cast<WCHAR>(id[i]);
     }
-    BSTR value = DecodeFileText(text, length);
-    CInfoTag* tag = CInfoTag::Create(name, 9, value, SysStringLen(value));
-    SysFreeString(value);
-    CSwitcherFilter* filter = static_cast<CSwitcherFilter*>(context);
-    if (tag && !filter->m_FileInfoTags.AddTail(tag))
-        delete tag;
+    static_cast<CTrackCatalogue*>(context)->KeepFileInfo(name, 9, text, length);
 }
 
-void AppendDefaultTrack(CSwitcherFilter* filter, int32_t defaultOrdinal)
+void AppendDefaultTrack(CTrackCatalogue* catalogue, int32_t defaultOrdinal)
 {
     if (defaultOrdinal <= 0)
         return;
     WCHAR value[16];
     wsprintfW(value, L"%d", static_cast<int>(defaultOrdinal));
-    AppendInfoTag(filter, L"INFO/ICAS", value);
+    catalogue->AppendInfoTag(L"INFO/ICAS", 9, value, lstrlenW(value));
 }
 
 // The stream headers by the file's chunk structure, wherever they lie; a file
 // that cannot be walked, or a reader that cannot tell the file's length, is
 // scanned in its first bytes instead.
-void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
+void LoadStreamHeaderTags(CTrackCatalogue* catalogue, IBaseFilter* source)
 {
     IAsyncReader* reader = SourceReader(source);
     if (!reader)
@@ -151,10 +126,10 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
     AviByteSource file = {ReadThroughReader, reader, static_cast<uint64_t>(length)};
     AviHeaderWalk walk;
     if (kWalkTheChunks && length >= 0 && walk.Read(file)) {
-        AppendDefaultTrack(filter, walk.ReportLanguages(AppendAudioLanguage, filter));
-        walk.ReportAudioNames(KeepStreamName, filter);
-        walk.ReportAudioStreams(KeepAudioStream, filter);
-        walk.ReportInfo(file, KeepFileInfo, filter);
+        AppendDefaultTrack(catalogue, walk.ReportLanguages(AppendAudioLanguage, catalogue));
+        walk.ReportAudioNames(KeepStreamName, catalogue);
+        walk.ReportAudioStreams(KeepAudioStream, catalogue);
+        walk.ReportInfo(file, KeepFileInfo, catalogue);
     } else {
         // Matroska, WebM, QuickTime and MP4 by their readers, known by the
         // file's first bytes; anything else is scanned for AVI stream headers.
@@ -163,65 +138,11 @@ void LoadStreamHeaderTags(CSwitcherFilter* filter, IBaseFilter* source)
         if (ReadFileHead(reader, length, buffer, &bytes) &&
             !(kWalkTheChunks && length >= 0 &&
               ReadContainerHeaders(file, buffer, static_cast<size_t>(bytes), KeepContainerStream, KeepFileInfo,
-                                   filter)))
-            AppendDefaultTrack(filter,
-                               ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, filter));
+                                   catalogue)))
+            AppendDefaultTrack(catalogue,
+                               ScanStreamHeaders(buffer, static_cast<size_t>(bytes), AppendAudioLanguage, catalogue));
     }
     reader->Release();
-}
-
-// A property value as text. Values of other types are converted where OLE
-// can; what cannot be converted is skipped.
-bool AsText(VARIANT* value)
-{
-    if (V_VT(value) == VT_BSTR)
-        return true;
-    return SUCCEEDED(VariantChangeType(value, value, VARIANT_ALPHABOOL, VT_BSTR));
-}
-
-// Every property the bag lists, in its order, as a tag; returns how many.
-int AppendPropertyBagTags(CSwitcherFilter* filter, IMediaPropertyBag* bag)
-{
-    int published = 0;
-    for (ULONG i = 0;; ++i) {
-        VARIANT name, value;
-        VariantInit(&name);
-        VariantInit(&value);
-        if (bag->EnumProperty(i, &name, &value) != S_OK) {
-            VariantClear(&name);
-            VariantClear(&value);
-            return published;
-        }
-        if (AsText(&name) && AsText(&value)) {
-            BSTR n = V_BSTR(&name);
-            BSTR v = V_BSTR(&value);
-            AppendInfoTag(filter, n, SysStringLen(n), v, SysStringLen(v));
-            ++published;
-        }
-        VariantClear(&name);
-        VariantClear(&value);
-    }
-}
-
-// The source path, wide first: the instance lookup reads the wide path of a
-// filter whose ANSI path is not empty, so the ANSI path appears last, and its
-// first character last of all.
-// A path without an ANSI form would leave discovery looking as if it had
-// found nothing: such a source is passed over, and false returned.
-bool StoreSourcePath(CSwitcherFilter* filter, LPOLESTR path)
-{
-    char ansi[TEXT_CHARS];
-    if (WideToAnsi(path, ansi, TEXT_CHARS) == 0)
-        return false;
-    // Two threads may ask for pins, and so discover, at once: the first path
-    // stored wins, and only its discovery goes on to the tags.
-    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&filter->m_pwszSourcePath), path,
-                                          nullptr) != nullptr)
-        return false;
-    lstrcpynA(filter->m_szSourcePath + 1, ansi + 1, TEXT_CHARS - 1);
-    MemoryBarrier();
-    filter->m_szSourcePath[0] = ansi[0];
-    return true;
 }
 
 // The file source's current file, or null. The caller frees it with CoTaskMemFree.
@@ -245,14 +166,36 @@ LPOLESTR CurrentFile(IBaseFilter* filter)
 
 }  // namespace
 
-bool CSwitcherFilter::DiscoverSource()
+// The source path, wide first: the instance lookup reads the wide path of a
+// filter whose ANSI path is not empty, so the ANSI path appears last, and its
+// first character last of all.
+// A path without an ANSI form would leave discovery looking as if it had
+// found nothing: such a source is passed over, and false returned.
+bool CTrackCatalogue::StoreSourcePath(LPOLESTR path)
+{
+    char ansi[TEXT_CHARS];
+    if (WideToAnsi(path, ansi, TEXT_CHARS) == 0)
+        return false;
+    // Two threads may ask for pins, and so discover, at once: the first path
+    // stored wins, and only its discovery goes on to the tags.
+    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&m_pwszSourcePath), path,
+                                          nullptr) != nullptr)
+        return false;
+    lstrcpynA(m_szSourcePath + 1, ansi + 1, TEXT_CHARS - 1);
+    MemoryBarrier();
+    m_szSourcePath[0] = ansi[0];
+    return true;
+}
+
+bool CTrackCatalogue::DiscoverSource()
 {
     ASSERT_NOT_HELD(&m_csTags);  // discovery calls into the graph's filters
-    if (!m_pGraph)
+    IFilterGraph* graph = m_pFilter->Graph();
+    if (!graph)
         return false;
     IEnumFilters* filters = nullptr;
     m_bInDiscovery = TRUE;
-    HRESULT hr = m_pGraph->EnumFilters(&filters);
+    HRESULT hr = graph->EnumFilters(&filters);
     m_bInDiscovery = FALSE;
     if (FAILED(hr) || !filters)
         return false;
@@ -264,8 +207,8 @@ bool CSwitcherFilter::DiscoverSource()
             break;
         LPOLESTR path = CurrentFile(filter);
         if (path) {
-            // The path is the filter's from now on; the destructor frees it.
-            found = StoreSourcePath(this, path);
+            // The path is the catalogue's from now on; its destructor frees it.
+            found = StoreSourcePath(path);
             if (found)
                 LoadStreamHeaderTags(this, filter);
             else
@@ -278,88 +221,3 @@ bool CSwitcherFilter::DiscoverSource()
     return found;
 }
 
-void CSwitcherFilter::LoadInfoTags()
-{
-    if (!m_pGraph)
-        return;
-    IEnumFilters* filters = nullptr;
-    m_bInDiscovery = TRUE;
-    HRESULT hr = m_pGraph->EnumFilters(&filters);
-    m_bInDiscovery = FALSE;
-    if (FAILED(hr))
-        filters = nullptr;
-
-    int published = 0;
-    IBaseFilter* filter = nullptr;
-    while (filters && filters->Next(1, &filter, nullptr) == S_OK && filter) {
-        IPersistMediaPropertyBag* persist = nullptr;
-        ISwitcherControl* switcher = nullptr;
-        IMediaPropertyBag* bag = nullptr;
-        if (FAILED(filter->QueryInterface(IID_IPersistMediaPropertyBag, reinterpret_cast<void**>(&persist))))
-            persist = nullptr;
-        // A stream switcher publishes nothing of the file's own.
-        if (persist && SUCCEEDED(filter->QueryInterface(IID_ISwitcherControl, reinterpret_cast<void**>(&switcher))) &&
-            switcher) {
-            switcher->Release();
-            persist->Release();
-            persist = nullptr;
-        }
-        if (persist &&
-            SUCCEEDED(CoCreateInstance(CLSID_MediaPropertyBag, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                                       IID_IMediaPropertyBag, reinterpret_cast<void**>(&bag))) &&
-            bag) {
-            if (SUCCEEDED(persist->Save(bag, FALSE, FALSE)))
-                published += AppendPropertyBagTags(this, bag);
-            bag->Release();
-        }
-        if (persist)
-            persist->Release();
-        filter->Release();
-        filter = nullptr;
-    }
-    if (filters)
-        filters->Release();
-
-    // Where no filter publishes a single tag (none can, or the media property
-    // bag class is missing, as under Wine), the file's own INFO list stands in.
-    if (published == 0) {
-        for (CInfoTag* tag : m_FileInfoTags)
-            AppendInfoTag(this, tag->bstrName, SysStringLen(tag->bstrName), tag->bstrValue,
-                          SysStringLen(tag->bstrValue));
-    }
-    for (CInfoTag* tag : m_FileInfoTags)
-        delete tag;
-    m_FileInfoTags.RemoveAll();
-}
-
-HRESULT CSwitcherFilter::FindInfoTag(WCHAR* name, BSTR* value)
-{
-    if (!name)
-        return E_POINTER;
-    // An append may grow the list's storage under a walk that is not locked.
-    CAutoLock lock(&m_csTags);
-    for (CInfoTag* tag : m_InfoTags) {
-        if (wcscmp(tag->bstrName, name) != 0)
-            continue;
-        if (value) {
-            *value = SysAllocString(tag->bstrValue);
-            return *value ? S_OK : E_OUTOFMEMORY;
-        }
-        // The copying form writes into a text buffer of the usual size: a longer
-        // value is cut to fit, never inside a surrogate pair.
-        lstrcpynW(name, tag->bstrValue, TEXT_CHARS);
-        int length = lstrlenW(name);
-        if (length == TEXT_CHARS - 1 && IS_HIGH_SURROGATE(name[length - 1]))
-            name[length - 1] = L'\0';
-        return S_OK;
-    }
-    return VFW_E_NOT_FOUND;
-}
-
-// Records are never removed or changed while the filter lives, so one handed
-// out stays valid after the lock is left.
-CInfoTag* CSwitcherFilter::InfoTagAt(int position)
-{
-    CAutoLock lock(&m_csTags);
-    return m_InfoTags.Get(position);
-}

@@ -1,3 +1,4 @@
+#include "catalogue/TrackCatalogue.h"
 #include "filter/SwitcherFilter.h"
 #include "catalogue/FileText.h"
 #include "catalogue/LanguageCode.h"
@@ -6,7 +7,7 @@
 // header's ordinal for the tracks that neither a tag nor the settings file
 // names. A record's name is the ordinal in decimal, its value the name.
 
-void CSwitcherFilter::KeepStreamName(int audioOrdinal, const BYTE* text, size_t length)
+void CTrackCatalogue::KeepStreamName(int audioOrdinal, const BYTE* text, size_t length)
 {
     BSTR name = DecodeFileText(text, length);
     UINT chars = FitTrackName(name, TEXT_CHARS - 1);
@@ -20,7 +21,7 @@ void CSwitcherFilter::KeepStreamName(int audioOrdinal, const BYTE* text, size_t 
     SysFreeString(name);
 }
 
-void CSwitcherFilter::KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage)
+void CTrackCatalogue::KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage)
 {
     if (!m_AudioStreams.Add(facts) || !withNameAndLanguage)
         return;
@@ -31,7 +32,7 @@ void CSwitcherFilter::KeepAudioStream(const AudioStreamFacts& facts, bool withNa
         m_AudioStreams.SetLanguage(number, LanguageCodeToLcid(facts.language, facts.languageLength));
 }
 
-bool CSwitcherFilter::StreamNameOfTrack(int number, WCHAR* wideName)
+bool CTrackCatalogue::StreamNameOfTrack(int number, WCHAR* wideName)
 {
     WCHAR ordinal[16];
     wsprintfW(ordinal, L"%d", number);

@@ -66,7 +66,7 @@ STDMETHODIMP CSwitcherFilter::Count(DWORD* count)
     }
     // The first input always counts, connected or not.
     *count += CountConnectedInputs() + 1;
-    m_nReportedStreams = static_cast<LONG>(*count);
+    m_Catalogue.SetReportedStreams(static_cast<LONG>(*count));
     return S_OK;
 }
 
@@ -74,7 +74,7 @@ STDMETHODIMP CSwitcherFilter::Info(LONG index, AM_MEDIA_TYPE** mediaType, DWORD*
                                    WCHAR** name, IUnknown** object, IUnknown** unk)
 {
     // One index past the count is accepted: without subtitles it is the mute entry.
-    if (index < 0 || index > m_nReportedStreams)
+    if (index < 0 || index > m_Catalogue.ReportedStreams())
         return S_FALSE;
     const LONG ownLast = CountConnectedInputs();
     if (index > ownLast) {
@@ -136,7 +136,7 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     // streaming thread, or under the filter lock, would wait for itself.
     ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
-    if (index < 0 || index > m_nReportedStreams)
+    if (index < 0 || index > m_Catalogue.ReportedStreams())
         return E_INVALIDARG;
     const LONG ownLast = CountConnectedInputs();
     if (index > ownLast) {
@@ -162,43 +162,5 @@ STDMETHODIMP CSwitcherFilter::Enable(LONG index, DWORD flags)
     if (flags & AMSTREAMSELECTENABLE_ENABLEALL)
         return E_NOTIMPL;
 
-    // A filter that has left its graph has nothing to stop, seek or restart.
-    if (!m_pGraph)
-        return VFW_E_NOT_IN_GRAPH;
-    IMediaSeeking* seeking = nullptr;
-    HRESULT hr = m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking));
-    if (FAILED(hr))
-        return hr;
-    if (!seeking)
-        return E_NOINTERFACE;
-    // Where the position cannot be read, every stream restarts from the beginning:
-    // the streams must restart together, and the start is the one place known.
-    LONGLONG position = 0;
-    if (FAILED(seeking->GetCurrentPosition(&position)))
-        position = 0;
-
-    IMediaControl* control = nullptr;
-    OAFilterState state = State_Running;
-    if (FAILED(m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control))))
-        control = nullptr;
-    if (control) {
-        control->GetState(10, &state);
-        if (state != State_Stopped)
-            control->Stop();
-    }
-
-    // With the graph stopped no sample is in the gate. The seek goes to the
-    // new track's upstream, which the output's seeking follows.
-    m_Gate.Switch(target, MuteInput());
-    seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    seeking->Release();
-
-    if (control) {
-        if (state == State_Running)
-            control->Run();
-        else if (state == State_Paused)
-            control->Pause();
-        control->Release();
-    }
-    return S_OK;
+    return SwitchTrack(target);
 }

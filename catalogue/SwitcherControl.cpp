@@ -11,7 +11,7 @@ const DWORD AUDIO_GROUP = 0x73647561;
 // input at the end of the list is not a track.
 CSwitcherInputPin* TrackInput(const CSwitcherFilter& filter, LONG index)
 {
-    if (index < 0 || index >= filter.m_nExtraInputs)
+    if (index < 0 || index >= filter.ExtraInputCount())
         return nullptr;
     return filter.InputOfTrack(index);
 }
@@ -80,7 +80,7 @@ STDMETHODIMP CSwitcherFilter::SetTrackName(LONG index, const char* name)
         return S_FALSE;
     // Longer texts are cut to the 259 characters a track name holds.
     pin->SetTrackName(name);
-    m_bTracksChanged = TRUE;
+    m_Catalogue.MarkTracksChanged();
     return S_OK;
 }
 
@@ -101,22 +101,21 @@ STDMETHODIMP CSwitcherFilter::SetTrackLCID(LONG index, LCID lcid)
     if (!pin)
         return S_FALSE;
     pin->m_lcid = lcid;
-    m_bTracksChanged = TRUE;
+    m_Catalogue.MarkTracksChanged();
     return S_OK;
 }
 
 STDMETHODIMP CSwitcherFilter::GetDefaultTrack(LONG* number)
 {
     if (number)
-        *number = GetDefaultTrackNumber();
+        *number = m_Catalogue.GetDefaultTrackNumber();
     return S_OK;
 }
 
 STDMETHODIMP CSwitcherFilter::SetDefaultTrack(LONG number)
 {
     // Stored as given; the next connection decides which input it names.
-    m_iDefaultTrack = number;
-    m_bTracksChanged = TRUE;
+    m_Catalogue.StoreDefaultTrack(number);
     return S_OK;
 }
 
@@ -136,14 +135,14 @@ STDMETHODIMP CSwitcherFilter::GetSourceProperty(WCHAR* name, BSTR* value)
         return E_POINTER;
     ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
-    return FindInfoTag(name, value);
+    return m_Catalogue.FindInfoTag(name, value);
 }
 
 STDMETHODIMP CSwitcherFilter::GetSourceFileName(LPCWSTR* path)
 {
-    if (!path || m_szSourcePath[0] == '\0' || !m_pwszSourcePath)
+    if (!path || !m_Catalogue.SourceKnown() || !m_Catalogue.SourcePath())
         return VFW_E_NOT_FOUND;
     // The filter's own string: valid while the filter lives, never freed by the caller.
-    *path = m_pwszSourcePath;
+    *path = m_Catalogue.SourcePath();
     return S_OK;
 }

@@ -1,3 +1,4 @@
+#include "catalogue/TrackCatalogue.h"
 #include "filter/SwitcherFilter.h"
 #include "filter/SwitcherInputPin.h"
 #include <mmreg.h>
@@ -44,7 +45,7 @@ bool UpstreamStreamName(IPin* upstream, WCHAR* name)
 
 }  // namespace
 
-void CSwitcherFilter::IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream)
+void CTrackCatalogue::IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream)
 {
     if (!pin)
         return;
@@ -101,7 +102,7 @@ void CSwitcherFilter::IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream)
     ++m_nTracksInOrder;
 }
 
-void CSwitcherFilter::LetTrackGo(CSwitcherInputPin* pin)
+void CTrackCatalogue::LetTrackGo(CSwitcherInputPin* pin)
 {
     if (!pin || !pin->m_bHoldsTrackNumber)
         return;
@@ -109,7 +110,7 @@ void CSwitcherFilter::LetTrackGo(CSwitcherInputPin* pin)
     pin->m_bHoldsTrackNumber = false;
 }
 
-void CSwitcherFilter::ForgetTrack(CSwitcherInputPin* pin)
+void CTrackCatalogue::ForgetTrack(CSwitcherInputPin* pin)
 {
     if (!pin || pin->m_iTrackNumber == 0)
         return;
@@ -121,19 +122,4 @@ void CSwitcherFilter::ForgetTrack(CSwitcherInputPin* pin)
             m_apTrackOrder[kept++] = m_apTrackOrder[i];
     }
     m_nTracksInOrder = kept;
-}
-
-CSwitcherInputPin* CSwitcherFilter::InputOfTrack(int index) const
-{
-    if (index < 0)
-        return nullptr;
-    // The first input counts as a track while it is not connected, as the count has it.
-    if (m_pFirstInput && m_pFirstInput->m_iTrackNumber == 0) {
-        if (index == 0)
-            return m_pFirstInput;
-        --index;
-    }
-    if (index < m_nTracksInOrder)
-        return m_apTrackOrder[index];
-    return GetExtraInput(m_nExtraInputs);
 }

@@ -1,3 +1,4 @@
+#include "catalogue/TrackCatalogue.h"
 #include "filter/SwitcherFilter.h"
 #include "filter/SwitcherInputPin.h"
 #include "catalogue/AnsiText.h"
@@ -27,14 +28,14 @@ void ShowLanguageName(LCID lcid, char* name)
 
 }  // namespace
 
-LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
+LCID CTrackCatalogue::NameTrack(int trackIndex, char* name, WCHAR* wideName)
 {
     const int number = trackIndex + 1;
     LCID streamLanguage = 0;
     wsprintfW(wideName, L"INFO/IAS%d", number);
     if (FindInfoTag(wideName, nullptr) == S_OK) {
         WideToAnsi(wideName, name, TEXT_CHARS);
-    } else if (m_szSourcePath[0] != '\0' && ReadTrackSetting(m_pwszSourcePath, number, wideName, TEXT_CHARS)) {
+    } else if (SourceKnown() && ReadTrackSetting(m_pwszSourcePath, number, wideName, TEXT_CHARS)) {
         // By the wide path: the ANSI one may not name the file at all.
         WideToAnsi(wideName, name, TEXT_CHARS);
     } else if (StreamNameOfTrack(number, wideName)) {
@@ -57,7 +58,7 @@ LCID CSwitcherFilter::NameTrack(int trackIndex, char* name, WCHAR* wideName)
     return streamLanguage ? streamLanguage : lcid;
 }
 
-LONG CSwitcherFilter::GetDefaultTrackNumber()
+LONG CTrackCatalogue::GetDefaultTrackNumber()
 {
     LONG stored = m_iDefaultTrack;
     if (stored >= 0)
@@ -67,7 +68,7 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     WCHAR tag[TEXT_CHARS] = L"INFO/ICAS";
     if (FindInfoTag(tag, nullptr) == S_OK)
         track = ParseDecimal(tag);  // the settings are not read, whatever the tag says
-    else if (m_szSourcePath[0] != '\0')
+    else if (SourceKnown())
         track = ReadDefaultTrackSetting(m_pwszSourcePath);
     // Then the stream that the file's own flags make the default (Matroska's
     // FlagForced and FlagDefault, MP4's enabled track of a group).
@@ -85,8 +86,8 @@ LONG CSwitcherFilter::GetDefaultTrackNumber()
     const LCID user = ConvertDefaultLocale(LOCALE_USER_DEFAULT);
     const LCID wanted[] = {user, static_cast<LCID>(user & 0x3FF)};
     for (LCID lcid : wanted) {
-        for (int i = 0; i < m_nExtraInputs; ++i) {
-            CSwitcherInputPin* pin = InputOfTrack(i);
+        for (int i = 0; i < m_pFilter->ExtraInputCount(); ++i) {
+            CSwitcherInputPin* pin = m_pFilter->InputOfTrack(i);
             if (pin && pin->m_lcid == lcid)
                 return i + 1;
         }

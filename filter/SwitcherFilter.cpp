@@ -13,31 +13,18 @@ CUnknown* CSwitcherFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
 
 // The pins are made at the first GetPin, where their failure shows.
 CSwitcherFilter::CSwitcherFilter(LPUNKNOWN outer, HRESULT*)
-    : CMultiInputCopyFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher), m_Gate(&m_csFilter, &m_csControl)
+    : CMultiInputCopyFilter(nullptr, outer, CLSID_NorvaneStreamSwitcher),
+      m_Gate(&m_csFilter, &m_csControl),
+      m_Catalogue(this)
 {
     m_iInstanceSlot = RegisterInstance(static_cast<ISwitcherControl*>(this));
 }
-
-namespace {
-
-void DeleteTags(CGenericList<CInfoTag>& tags)
-{
-    for (CInfoTag* tag : tags)
-        delete tag;
-    tags.RemoveAll();
-}
-
-}  // namespace
 
 CSwitcherFilter::~CSwitcherFilter()
 {
     // Out of the table first, so that no caller finds a filter that is being torn down.
     UnregisterInstance(m_iInstanceSlot);
-    DeleteTags(m_InfoTags);
-    DeleteTags(m_StreamNames);
-    DeleteTags(m_FileInfoTags);
-    CoTaskMemFree(m_pwszSourcePath);
-    // The kit deletes the pins.
+    // The catalogue frees its own; the kit deletes the pins.
 }
 
 STDMETHODIMP CSwitcherFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -66,8 +53,8 @@ int CSwitcherFilter::GetPinCount()
 
 CBasePin* CSwitcherFilter::GetPin(int n)
 {
-    if (!m_bInDiscovery && m_szSourcePath[0] == '\0' && DiscoverSource())
-        LoadInfoTags();
+    if (!m_Catalogue.InDiscovery() && !m_Catalogue.SourceKnown() && m_Catalogue.DiscoverSource())
+        m_Catalogue.LoadInfoTags();
     if (!m_pFirstInput || !Output())
         CreateFirstPair();
 
@@ -83,16 +70,8 @@ CBasePin* CSwitcherFilter::GetPin(int n)
 void CSwitcherFilter::CreateFirstPair()
 {
     CAutoLock lock(&m_csFilter);
+    CSwitcherInputPin* input = CreateInput(m_iLastTrackIndex);
     HRESULT hr = S_OK;
-    char name[TEXT_CHARS];
-    WCHAR wideName[TEXT_CHARS];
-    LCID lcid = NameTrack(m_iLastTrackIndex, name, wideName);
-
-    CSwitcherInputPin* input = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
-    if (input && FAILED(hr)) {
-        delete input;
-        input = nullptr;
-    }
     CSwitcherOutputPin* output = new (std::nothrow) CSwitcherOutputPin(this, &hr);
     if (FAILED(hr) || !input || !output || InputCount() != 0 || !AddInput(input)) {
         delete input;
@@ -139,10 +118,15 @@ CSwitcherInputPin* CSwitcherFilter::GetExtraInput(int position) const
 
 CSwitcherInputPin* CSwitcherFilter::CreateExtraInput()
 {
-    m_iLastTrackIndex++;
+    return CreateInput(++m_iLastTrackIndex);
+}
+
+// Named for its track when it is made; null when it cannot be made.
+CSwitcherInputPin* CSwitcherFilter::CreateInput(int trackIndex)
+{
     char name[TEXT_CHARS];
     WCHAR wideName[TEXT_CHARS];
-    LCID lcid = NameTrack(m_iLastTrackIndex, name, wideName);
+    LCID lcid = m_Catalogue.NameTrack(trackIndex, name, wideName);
     HRESULT hr = S_OK;
     CSwitcherInputPin* pin = new (std::nothrow) CSwitcherInputPin(name, this, &hr, wideName, lcid);
     if (pin && FAILED(hr)) {
@@ -166,10 +150,25 @@ void CSwitcherFilter::OnInputConnected()
             delete pin;
         }
     }
-    if (m_szSourcePath[0] != '\0') {
-        LONG track = GetDefaultTrackNumber();
+    if (m_Catalogue.SourceKnown()) {
+        LONG track = m_Catalogue.GetDefaultTrackNumber();
         // A stored number below 1 names no track: the first track plays.
         m_pDefaultInput = InputOfTrack(track <= 1 ? 0 : track - 1);
         m_Gate.SetActive(m_pDefaultInput);
     }
+}
+
+CSwitcherInputPin* CSwitcherFilter::InputOfTrack(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    // The first input counts as a track while it is not connected, as the count has it.
+    if (m_pFirstInput && m_pFirstInput->m_iTrackNumber == 0) {
+        if (index == 0)
+            return m_pFirstInput;
+        --index;
+    }
+    if (index < m_Catalogue.TracksInOrder())
+        return m_Catalogue.TrackInOrder(index);
+    return GetExtraInput(m_nExtraInputs);
 }

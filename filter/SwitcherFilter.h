@@ -1,6 +1,5 @@
 #pragma once
-#include "catalogue/InfoTag.h"
-#include "catalogue/parse/AudioStreamTable.h"
+#include "catalogue/TrackCatalogue.h"
 #include "include/ISwitcherControl.h"
 #include "include/ISwitcherNoOp.h"
 #include "platform/BaseDispatch.h"
@@ -13,9 +12,6 @@
 
 class CSwitcherInputPin;
 class CSwitcherOutputPin;
-
-constexpr int MAX_EXTRA_INPUTS = 1000;
-constexpr int TEXT_CHARS = 260;  // ANSI and wide text buffers: 259 characters and the terminator
 
 // The stream switcher: every upstream audio stream enters an input of its own,
 // and only the active input's samples reach the single output.
@@ -57,6 +53,7 @@ public:
     CSwitcherInputPin* FreeInput() const;
 
     // Extra inputs, in creation order; the last one is normally the free input.
+    int ExtraInputCount() const { return m_nExtraInputs; }
     int CountFreeInputs() const;
     int CountConnectedInputs() const;
     CSwitcherInputPin* GetExtraInput(int position) const;
@@ -64,29 +61,9 @@ public:
     // Called under the filter lock when an input has completed its connection.
     void OnInputConnected();
 
-    // Track identity: an input learns at its connection which of the file's
-    // audio streams feeds it, and takes that stream's number, name and
-    // language; it lets the number go when it disconnects, but keeps its
-    // place until another input claims the number or the pin is deleted.
     // Track index i (0-based, as the menu and the control interface count)
-    // is the input of the i-th lowest number; past the tracks, the free input.
-    void IdentifyTrack(CSwitcherInputPin* pin, IPin* upstream);
-    void LetTrackGo(CSwitcherInputPin* pin);
-    void ForgetTrack(CSwitcherInputPin* pin);
+    // is the input of the i-th lowest track number; past the tracks, the free input.
     CSwitcherInputPin* InputOfTrack(int index) const;
-
-    // Catalogue
-    LCID NameTrack(int trackIndex, char* name, WCHAR* wideName);
-    LONG GetDefaultTrackNumber();
-    bool DiscoverSource();
-    void LoadInfoTags();
-    void KeepStreamName(int audioOrdinal, const BYTE* text, size_t length);
-    // A stream of the file, in file order; Matroska's and MP4's with their
-    // names and language codes, AVI's names and languages come apart.
-    void KeepAudioStream(const AudioStreamFacts& facts, bool withNameAndLanguage);
-    bool StreamNameOfTrack(int number, WCHAR* wideName);
-    HRESULT FindInfoTag(WCHAR* name, BSTR* value);
-    CInfoTag* InfoTagAt(int position);
 
     // IAMStreamSelect
     STDMETHODIMP Count(DWORD* count) override;
@@ -143,44 +120,39 @@ public:
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
+    // The parts, as the pins, ui/, metadata/ and the instance table reach them.
+    CTrackCatalogue& Catalogue() { return m_Catalogue; }
+    const CTrackCatalogue& Catalogue() const { return m_Catalogue; }
+    // The switch lock, m_csControl (see the lock order below).
+    CCritSec& SwitchLock() { return m_csControl; }
+
 private:
     CSwitcherFilter(LPUNKNOWN outer, HRESULT* phr);
     void CreateFirstPair();
+    CSwitcherInputPin* CreateInput(int trackIndex);
+    // Makes target the active input (null: the active one stays, its type
+    // announced again) while the graph stops, seeks back and restarts.
+    // Under the switch lock.
+    HRESULT SwitchTrack(CSwitcherInputPin* target);
 
-public:
-    // Fields, as the rest of the module reads them.
     CBaseDispatch m_Dispatch;
     // Which input passes; only its own transitions change it.
     CSampleGate m_Gate;
-    LONG m_iDefaultTrack = -1;
-    BOOL m_bTracksChanged = FALSE;
     CSwitcherInputPin* m_pFirstInput = nullptr;
     CSwitcherInputPin* m_pDefaultInput = nullptr;
     // The kit's inputs after the first one.
     int m_nExtraInputs = 0;
     int m_iLastTrackIndex = 0;
-    BOOL m_bInDiscovery = FALSE;
-    char m_szSourcePath[TEXT_CHARS] = "";
-    WCHAR* m_pwszSourcePath = nullptr;
-    LONG m_nReportedStreams = 0;
-    CGenericList<CInfoTag> m_InfoTags;
-    // Read from the file during discovery: the audio stream headers' names by
-    // ordinal, and the file's own INFO tags, which LoadInfoTags appends when
-    // no filter of the graph publishes tags.
-    CGenericList<CInfoTag> m_StreamNames;
-    CGenericList<CInfoTag> m_FileInfoTags;
-    // The file's audio streams, which inputs claim when they connect, and the
-    // identified inputs in track order.
-    AudioStreamTable m_AudioStreams;
-    CSwitcherInputPin* m_apTrackOrder[MAX_EXTRA_INPUTS + 1] = {};
-    int m_nTracksInOrder = 0;
+    // The tracks and the file behind them.
+    CTrackCatalogue m_Catalogue;
     // The module's lock order, from first to last:
     //   m_csControl   the switch lock: every switch holds it while the graph
     //                 stops, seeks and restarts, so it comes before the
     //                 graph's locks; the control calls that read tracks take
     //                 it too. Never taken on a streaming thread.
     //   m_csFilter, m_csReceive   the kit's, in its order.
-    //   m_csTags      guards every append to and walk of m_InfoTags and, like
+    //   m_csTags      the catalogue's tag lock (CTrackCatalogue::TagLock):
+    //                 guards every append to and walk of its tags and, like
     //                 each pin's name lock, the filter's info lock and an
     //                 allocator's lock, is taken last and never held while
     //                 calling out: discovery appends under m_csFilter.
@@ -188,11 +160,10 @@ public:
     // held while a filter is called. ASSERT_MAY_TAKE_SWITCH_LOCK checks, where
     // the switch lock is taken, that none of the later locks is held.
     CCritSec m_csControl;
-    CCritSec m_csTags;
     int m_iInstanceSlot = -1;
 };
 
 // Where the switch lock is taken (see the order above): no later lock held.
 #define ASSERT_MAY_TAKE_SWITCH_LOCK(filter)                                            \
     (ASSERT_NOT_HELD(&(filter)->m_csFilter), ASSERT_NOT_HELD(&(filter)->m_csReceive), \
-     ASSERT_NOT_HELD(&(filter)->m_csTags), ASSERT_NOT_HELD(&InstanceTableLock()))
+     ASSERT_NOT_HELD(&(filter)->Catalogue().TagLock()), ASSERT_NOT_HELD(&InstanceTableLock()))

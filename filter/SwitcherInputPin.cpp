@@ -39,7 +39,7 @@ HRESULT CSwitcherInputPin::CheckMediaType(const CMediaType* pmt)
 
 HRESULT CSwitcherInputPin::BreakConnect()
 {
-    m_pSwitcher->LetTrackGo(this);
+    m_pSwitcher->Catalogue().LetTrackGo(this);
     return CCopyInputPin::BreakConnect();
 }
 

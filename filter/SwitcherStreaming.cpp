@@ -79,7 +79,7 @@ void CSwitcherFilter::InputFlushed(CCopyInputPin* pin)
 void CSwitcherFilter::InputConnected(CCopyInputPin* pin)
 {
     // The input learns its file stream, and its name, before the free input is added.
-    IdentifyTrack(Track(pin), pin->GetConnected());
+    m_Catalogue.IdentifyTrack(Track(pin), pin->GetConnected());
     OnInputConnected();
 }
 

@@ -12,8 +12,8 @@ HRESULT ContentTag(CSwitcherFilter* filter, const WCHAR* tag, BSTR* value)
     WCHAR name[16];
     lstrcpynW(name, tag, 16);
     ASSERT_MAY_TAKE_SWITCH_LOCK(filter);
-    CAutoLock lock(&filter->m_csControl);
-    return filter->FindInfoTag(name, value);
+    CAutoLock lock(&filter->SwitchLock());
+    return filter->Catalogue().FindInfoTag(name, value);
 }
 
 }  // namespace

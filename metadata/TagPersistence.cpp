@@ -20,10 +20,10 @@ STDMETHODIMP CSwitcherFilter::Save(IMediaPropertyBag* bag, BOOL, BOOL)
         return E_POINTER;
     ASSERT_MAY_TAKE_SWITCH_LOCK(this);
     CAutoLock lock(&m_csControl);
-    if (!InfoTagAt(0))
+    if (!m_Catalogue.InfoTagAt(0))
         return E_NOTIMPL;
     // One record at a time: the tag lock is not held while the bag is called.
-    for (int i = 0; CInfoTag* tag = InfoTagAt(i); i++) {
+    for (int i = 0; CInfoTag* tag = m_Catalogue.InfoTagAt(i); i++) {
         VARIANT value;
         VariantInit(&value);
         value.vt = VT_BSTR;

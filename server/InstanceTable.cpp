@@ -55,9 +55,9 @@ ISwitcherControl* FindInstance(LPCWSTR sourcePath)
         // stores the wide path before the ANSI one, so a non-empty ANSI path means
         // the wide one is there.
         const CSwitcherFilter* filter = static_cast<const CSwitcherFilter*>(control);
-        if (filter->m_szSourcePath[0] == '\0' || !filter->m_pwszSourcePath)
+        if (!filter->Catalogue().SourceKnown() || !filter->Catalogue().SourcePath())
             continue;
-        if (wanted.SameAs(filter->m_pwszSourcePath))
+        if (wanted.SameAs(filter->Catalogue().SourcePath()))
             return control;
     }
     return nullptr;

@@ -372,6 +372,55 @@ TEST_F(SourceDiscovery, GraphWithoutFileSource)
     EXPECT_EQ(std::vector<int>({1}), TracksHeard());
 }
 
+// A filter without pins that counts how often it is asked whether it reads a
+// file, as discovery asks every filter of its graph.
+class FileQuestionCounter : public CBaseFilter {
+public:
+    static ComRef<FileQuestionCounter> Create()
+    {
+        return ComRef<FileQuestionCounter>::Share(new (std::nothrow) FileQuestionCounter);
+    }
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IFileSourceFilter)
+            InterlockedIncrement(&asked_);
+        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    int GetPinCount() override { return 0; }
+    CBasePin* GetPin(int) override { return nullptr; }
+    LONG Asked() const { return asked_; }
+
+private:
+    FileQuestionCounter() : CBaseFilter(L"FileQuestionCounter", nullptr, &lock_, GUID_NULL) {}
+    CCritSec lock_;
+    volatile LONG asked_ = 0;
+};
+
+// The catalogue runs at pin queries and connections, never inside the
+// switcher's own state changes: in a graph without a file source, where every
+// pin query looks for one again, its Pause, Run and Stop, and its pins'
+// Active and Inactive, ask no filter whether it reads a file.
+TEST_F(SourceDiscovery, NotLookedForInsideTheSwitchersStateChanges)
+{
+    ComRef<FileQuestionCounter> counter = FileQuestionCounter::Create();
+    ASSERT_TRUE(counter);
+    ASSERT_HR(S_OK, Graph().Add(counter.Get(), L"Counter"));
+    AddSwitcherAndQueryPins();
+    ConnectTracks(2);
+    const LONG built = counter->Asked();
+    EXPECT_GT(built, 0);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_HR(S_OK, switcher_->Pause());
+        ASSERT_HR(S_OK, switcher_->Run(0));
+        ASSERT_HR(S_OK, switcher_->Stop());
+    }
+    EXPECT_EQ(built, counter->Asked());
+    // A pin query still looks, since a file source may yet come.
+    SwitcherPinCount();
+    EXPECT_GT(counter->Asked(), built);
+}
+
 TEST_F(SourceDiscovery, SwitcherOutsideAGraphFindsNothing)
 {
     EXPECT_EQ(2, SwitcherPinCount());

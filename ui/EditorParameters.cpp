@@ -21,7 +21,8 @@ LONG CountTracks(CSwitcherFilter* filter)
 LCID DefaultTrackLcid(CSwitcherFilter* filter)
 {
     LCID lcid = 0;
-    if (filter->m_iDefaultTrack >= 1 && filter->GetTrackLCID(filter->m_iDefaultTrack - 1, &lcid) == S_OK)
+    const LONG number = filter->Catalogue().StoredDefaultTrack();
+    if (number >= 1 && filter->GetTrackLCID(number - 1, &lcid) == S_OK)
         return lcid;
     return 0;
 }
@@ -35,9 +36,9 @@ WCHAR* AppendNumber(WCHAR* end, LCID lcid)
 
 const WCHAR* EditorSourcePath(const CSwitcherFilter* filter)
 {
-    if (filter->m_szSourcePath[0] == '\0' || !filter->m_pwszSourcePath)
+    if (!filter->Catalogue().SourceKnown() || !filter->Catalogue().SourcePath())
         return L"";
-    return filter->m_pwszSourcePath;
+    return filter->Catalogue().SourcePath();
 }
 
 WCHAR* BuildEditorParameters(CSwitcherFilter* filter)

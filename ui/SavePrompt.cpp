@@ -31,7 +31,7 @@ STDMETHODIMP CSwitcherFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
     // Only leaving a graph asks, and every time it leaves with changes: the
     // flag is never cleared.
-    if (!graph && m_bTracksChanged) {
+    if (!graph && m_Catalogue.TracksChanged()) {
         const WCHAR* path = EditorSourcePath(this);
         if (!EditorCanWrite(path)) {
             OfferToKeepInSettingsFile(this, path);

@@ -76,7 +76,7 @@ bool WriteSettings(CSwitcherFilter* filter, const WCHAR* settingsPath)
         if (HasNamedLanguage(lcid) && !WriteTrackLanguageSetting(settingsPath, static_cast<int>(i + 1), lcid))
             return false;
     }
-    LONG number = filter->m_iDefaultTrack;
+    LONG number = filter->Catalogue().StoredDefaultTrack();
     if (number >= 1 && filter->GetTrackLCID(number - 1, &lcid) == S_OK &&
         !WriteDefaultTrackSetting(settingsPath, number))
         return false;
