@@ -65,6 +65,8 @@ endfunction()
 
 function(qx_add_windows_tests)
   qx_glob(kit_sources tests/kit/*.cpp)
+  # Which module a program loads is its own choice (ModuleChoice.cpp, below).
+  list(FILTER kit_sources EXCLUDE REGEX "ModuleChoice\\.cpp$")
   if(kit_sources)
     add_library(qxtestkit STATIC ${kit_sources})
     qx_warnings(qxtestkit)
@@ -72,14 +74,21 @@ function(qx_add_windows_tests)
     qx_link_present(qxtestkit qxkit)
     # dbghelp: the stacks a watchdog writes when a test hangs.
     target_link_libraries(qxtestkit PUBLIC ${QX_SYSTEM_LIBS} dbghelp)
+    # The tests load the module with its lock order checked where it is
+    # built; the benches (bench/CMakeLists.txt) the shipped one.
+    add_library(qxtestmodule OBJECT tests/kit/ModuleChoice.cpp)
+    qx_warnings(qxtestmodule)
     if(TARGET QXSwitchChecked)
-      target_compile_definitions(qxtestkit PRIVATE QX_TESTS_LOAD_CHECKED_MODULE)
+      target_compile_definitions(qxtestmodule PRIVATE QX_TESTS_LOAD_CHECKED_MODULE)
     endif()
+    add_library(qxshippedmodule OBJECT tests/kit/ModuleChoice.cpp)
+    qx_warnings(qxshippedmodule)
   endif()
 
   qx_glob(tests tests/*_test.cpp)
   foreach(source IN LISTS tests)
     qx_add_test(${QX_ARCH} "${source}" LIBS qxtestkit qxkit qxparse gtest_main)
+    target_sources(${QX_LAST_TEST_TARGET} PRIVATE $<TARGET_OBJECTS:qxtestmodule>)
     target_link_libraries(${QX_LAST_TEST_TARGET} PRIVATE ${QX_SYSTEM_LIBS})
     math(EXPR backstop "${QX_TEST_TIMEOUT} + ${QX_TEST_LAUNCHER_MARGIN}")
     set_tests_properties(${QX_ARCH}.${QX_LAST_TEST_TARGET} PROPERTIES

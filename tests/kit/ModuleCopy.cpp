@@ -20,24 +20,6 @@ std::wstring ProgramFolder()
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-std::wstring BuiltModulePath()
-{
-#ifdef QX_TESTS_LOAD_CHECKED_MODULE
-    return ProgramFolder() + L"checked\\QXSwitch.ax";
-#else
-    return ProgramFolder() + L"QXSwitch.ax";
-#endif
-}
-
-bool ModuleChecksLocks()
-{
-#ifdef QX_TESTS_LOAD_CHECKED_MODULE
-    return true;
-#else
-    return false;
-#endif
-}
-
 void RemoveFolder(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
