@@ -60,10 +60,12 @@ ChildRun RunUnderLocale(const char* lcAll, const char* gtestFilter)
         run.error = "cannot start: " + command + " (error " + std::to_string(GetLastError()) + ")";
         return run;
     }
-    if (process.hThread)
-        CloseHandle(process.hThread);
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
+    // The child is a Unix program (env), which Wine starts without a Windows
+    // process: it hands back no process handle and a thread "handle" of stack
+    // garbage. Closing that once closed this process's desktop handle (9
+    // names the slot of 8), and every later thread went without a message
+    // queue: the next graph's Release waited for its message thread forever.
+    // Neither is closed; the report file tells when the child is done.
 
     // gtest writes the report when the child's tests are over; it is whole
     // once its closing element is there.
