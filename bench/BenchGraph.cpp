@@ -12,6 +12,12 @@ CMediaType BenchPcmType()
     return qxtest::PcmType(44100, 2, 16);
 }
 
+qxtest::ComRef<qxtest::TestSource> MakeFlatOutSource(int tracks)
+{
+    return qxtest::TestSource::Create(std::vector<CMediaType>(static_cast<size_t>(tracks), BenchPcmType()),
+                                      qxtest::FlatOut(kBenchSampleBytes));
+}
+
 qxtest::ComRef<qxtest::TestSink> MakeNullSink()
 {
     return qxtest::TestSink::Create(qxtest::CountsOnly());
@@ -100,7 +106,7 @@ qxtest::ComRef<IBaseFilter> BenchGraph::AddPlatformFilter(REFCLSID clsid, const 
     return Add(filter.Get(), name) ? filter : qxtest::ComRef<IBaseFilter>();
 }
 
-bool BenchGraph::ConnectTracks(FlatOutSource* source, IBaseFilter* switcher)
+bool BenchGraph::ConnectTracks(qxtest::TestSource* source, IBaseFilter* switcher)
 {
     if (!source || !switcher)
         return Fail("connecting tracks", E_POINTER);

@@ -1,8 +1,8 @@
 #pragma once
-#include "bench/FlatOutSource.h"
 #include "tests/kit/ComRef.h"
 #include "tests/kit/TestGraph.h"
 #include "tests/kit/TestSink.h"
+#include "tests/kit/TestSource.h"
 #include <string>
 #include <vector>
 
@@ -16,6 +16,11 @@ extern "C" const CLSID CLSID_NullRenderer;
 // frames of 44.1 kHz stereo, as a splitter hands out.
 CMediaType BenchPcmType();
 const long kBenchSampleBytes = 4096;
+
+// The benches' upstream: one pin per track ("Source 1", ...) of that type,
+// each sending buffers of that size flat out from the bench's thread, as
+// fast as the graph takes them, like a file reader's pins.
+qxtest::ComRef<qxtest::TestSource> MakeFlatOutSource(int tracks);
 
 // A renderer that discards what it receives and has no clock, doing the base
 // pin's checks that every base-class renderer does, and counting: the
@@ -49,7 +54,7 @@ public:
     qxtest::ComRef<IBaseFilter> AddPlatformFilter(REFCLSID clsid, const wchar_t* name);
     // Every track of the source into the switcher: track 1 into the first
     // input, each further one into the free input at the end.
-    bool ConnectTracks(FlatOutSource* source, IBaseFilter* switcher);
+    bool ConnectTracks(qxtest::TestSource* source, IBaseFilter* switcher);
     // The filter's output pin (the first pin with that direction).
     qxtest::ComRef<IPin> OutputOf(IBaseFilter* filter, const char* what);
     qxtest::ComRef<IPin> InputOf(IBaseFilter* filter, const char* what);

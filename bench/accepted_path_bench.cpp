@@ -25,14 +25,14 @@ enum class SinkKind { Ours, PlatformNullRenderer };
 // source -> [middle] -> sink, running without a clock.
 struct Chain {
     BenchGraph graph;
-    ComRef<FlatOutSource> source;
+    ComRef<qxtest::TestSource> source;
     ComRef<IBaseFilter> middle;
     ComRef<IBaseFilter> sink;
     qxtest::TestSink* nullSink = nullptr;  // when the sink is ours: it counts
 
     bool Build(Middle kind, SinkKind sinkKind)
     {
-        source = FlatOutSource::Create(1, BenchPcmType(), kBenchSampleBytes);
+        source = MakeFlatOutSource(1);
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source"))
             return false;
         if (sinkKind == SinkKind::Ours) {
@@ -65,7 +65,7 @@ struct Chain {
         }
         // The first sample after the output connects carries the media type;
         // it goes out on a fresh buffer, so that the held one carries none.
-        return graph.Run() && source->PushAll(1) && source->HoldBuffers();
+        return graph.Run() && source->PushBuffers(1) && source->HoldBuffers();
     }
 
     // Every sample pushed must arrive: a chain that drops them would look fast.
@@ -74,7 +74,7 @@ struct Chain {
         source->ResetCounts();
         if (nullSink)
             nullSink->ClearRecords();
-        bool pushed = held ? source->PushAllHeld(count) : source->PushAll(count);
+        bool pushed = held ? source->PushHeldBuffers(count) : source->PushBuffers(count);
         if (!pushed || source->Accepted() != count)
             return false;
         return !nullSink || nullSink->Received() == count;

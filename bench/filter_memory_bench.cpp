@@ -27,7 +27,7 @@ const char* kName = "memory: 100 switchers with 8 tracks vs none";
 
 struct Population {
     BenchGraph graph;
-    std::vector<ComRef<FlatOutSource>> sources;
+    std::vector<ComRef<qxtest::TestSource>> sources;
     std::vector<ComRef<IBaseFilter>> switchers;
 
     bool BuildSources(int count)
@@ -35,7 +35,7 @@ struct Population {
         if (!graph.Create())
             return false;
         for (int i = 0; i < count; i++) {
-            sources.push_back(FlatOutSource::Create(kTracks, BenchPcmType(), kBenchSampleBytes));
+            sources.push_back(MakeFlatOutSource(kTracks));
             std::wstring name = L"Source " + std::to_wstring(i + 1);
             if (!graph.Add(sources.back().Get(), name.c_str()))
                 return false;

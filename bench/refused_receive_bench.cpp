@@ -53,7 +53,7 @@ int main()
 
     // Two tracks, the first active: the second input is the inactive one.
     BenchGraph graph;
-    ComRef<FlatOutSource> source = FlatOutSource::Create(2, BenchPcmType(), kBenchSampleBytes);
+    ComRef<qxtest::TestSource> source = MakeFlatOutSource(2);
     ComRef<qxtest::TestSink> sink = MakeNullSink();
     ComRef<IBaseFilter> switcher;
     bool built = graph.Create() && graph.RemoveClock() && graph.Add(source.Get(), L"Source") &&
@@ -83,7 +83,7 @@ int main()
     // another one first: a type on the held sample would be copied and
     // checked on every call.
     IMediaSample* sample = nullptr;
-    HRESULT hr = source->Pin(0)->PushOne();
+    HRESULT hr = source->Pin(0)->PushBuffer();
     if (hr == S_OK)
         hr = source->Pin(0)->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (!inactive || !active || !sinkInput || !nop || FAILED(hr) || !sample) {

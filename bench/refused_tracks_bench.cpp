@@ -16,7 +16,7 @@ namespace {
 
 struct SwitchedTracks {
     BenchGraph graph;
-    ComRef<FlatOutSource> source;
+    ComRef<qxtest::TestSource> source;
     ComRef<IBaseFilter> switcher;
     ComRef<qxtest::TestSink> sink;
     int tracks = 0;
@@ -24,7 +24,7 @@ struct SwitchedTracks {
     bool Build(int trackCount)
     {
         tracks = trackCount;
-        source = FlatOutSource::Create(tracks, BenchPcmType(), kBenchSampleBytes);
+        source = MakeFlatOutSource(tracks);
         sink = MakeNullSink();
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source") ||
             !graph.Add(sink.Get(), L"Null sink"))
@@ -36,7 +36,7 @@ struct SwitchedTracks {
                            "switcher to sink"))
             return false;
         // The first delivered sample carries the media type: a fresh one.
-        return graph.Run() && source->PushAll(1) && source->HoldBuffers();
+        return graph.Run() && source->PushBuffers(1) && source->HoldBuffers();
     }
 
     // Track 1 passes, every other one is refused, each sample exactly once.
@@ -44,7 +44,7 @@ struct SwitchedTracks {
     {
         source->ResetCounts();
         sink->ClearRecords();
-        if (!(held ? source->PushAllHeld(count) : source->PushAll(count)))
+        if (!(held ? source->PushHeldBuffers(count) : source->PushBuffers(count)))
             return false;
         return source->Accepted() == count && source->Refused() == count * (tracks - 1) &&
                sink->Received() == count;
@@ -53,14 +53,14 @@ struct SwitchedTracks {
 
 struct RenderedTracks {
     BenchGraph graph;
-    ComRef<FlatOutSource> source;
+    ComRef<qxtest::TestSource> source;
     std::vector<ComRef<qxtest::TestSink>> sinks;
     int tracks = 0;
 
     bool Build(int trackCount)
     {
         tracks = trackCount;
-        source = FlatOutSource::Create(tracks, BenchPcmType(), kBenchSampleBytes);
+        source = MakeFlatOutSource(tracks);
         if (!graph.Create() || !graph.RemoveClock() || !graph.Add(source.Get(), L"Source"))
             return false;
         for (int i = 0; i < tracks; i++) {
@@ -76,7 +76,7 @@ struct RenderedTracks {
     bool Push(long count, bool held)
     {
         source->ResetCounts();
-        if (!(held ? source->PushAllHeld(count) : source->PushAll(count)))
+        if (!(held ? source->PushHeldBuffers(count) : source->PushBuffers(count)))
             return false;
         return source->Accepted() == count * tracks;
     }

@@ -9,7 +9,6 @@
 // another's.
 #include "include/ISwitcherControl.h"
 #include "tests/kit/CaseWatchdog.h"
-#include "tests/kit/OwnAllocatorSource.h"
 #include "tests/kit/ScriptedGraph.h"
 #include "tests/kit/SwitcherFixture.h"
 
@@ -42,7 +41,7 @@ struct CallerResult {
 TEST_F(SwitcherTest, TwoCallersSwitchingAtOnceLeaveTheGraphRunningOnAnAskedTrack)
 {
     CaseWatchdog watchdog("two callers switching at once", kCaseDeadlineMs);
-    ComRef<OwnAllocatorSource> source = OwnAllocatorSource::Create(Tracks());
+    ComRef<TestSource> source = TestSource::Create(Tracks(), InsistsOnItsAllocators());
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
     ASSERT_HR(S_OK, AddSwitcherToGraph());
@@ -116,7 +115,7 @@ TEST_F(SwitcherTest, TwoCallersSwitchingAtOnceLeaveTheGraphRunningOnAnAskedTrack
     // The track that plays still streams.
     watchdog.Step("waiting for the active track's samples");
     ASSERT_TRUE(active >= 0 && active < source->PinCount());
-    OwnAllocatorPin* playing = source->Pin(active);
+    TestSourcePin* playing = source->Pin(active);
     const long before = playing->AcceptedSinceStart();
     bool flowing = false;
     for (int waited = 0; waited < 10000 && !flowing; waited++) {

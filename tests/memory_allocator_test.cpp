@@ -10,7 +10,6 @@
 #include "tests/kit/ComRef.h"
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
-#include "tests/kit/OwnAllocatorSource.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherFixture.h"
 #include "tests/kit/TaskAllocatorSpy.h"
@@ -527,7 +526,8 @@ protected:
     // Tracks of different buffer sizes: the last one's are the largest.
     void Build(bool onlyItsOwn, int tracksBeforeOutput)
     {
-        source_ = OwnAllocatorSource::Create({PcmType(22050, 1, 16), PcmType(44100, 2, 16), PcmType(48000, 2, 16)});
+        source_ = TestSource::Create({PcmType(22050, 1, 16), PcmType(44100, 2, 16), PcmType(48000, 2, 16)},
+                                     InsistsOnItsAllocators());
         ASSERT_TRUE(source_);
         ASSERT_HR(S_OK, AddFilter(source_.Get(), L"Own allocators"));
         // A renderer-like sink that keeps the last sample it took until told
@@ -561,7 +561,7 @@ protected:
         SwitcherTest::TearDown();
     }
 
-    ComRef<OwnAllocatorSource> source_;
+    ComRef<TestSource> source_;
     ComRef<TestSink> sink_;
 };
 

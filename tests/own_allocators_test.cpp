@@ -10,7 +10,6 @@
 // the copy into the output's buffer.
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/OrderedSwitcherGraph.h"
-#include "tests/kit/OwnAllocatorSource.h"
 #include "tests/kit/SwitcherFixture.h"
 #include "tests/kit/TrackPattern.h"
 
@@ -46,7 +45,7 @@ protected:
 
     void Build()
     {
-        ComRef<OwnAllocatorSource> source = OwnAllocatorSource::Create(Tracks());
+        ComRef<TestSource> source = TestSource::Create(Tracks(), InsistsOnItsAllocators());
         ASSERT_TRUE(source);
         ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
         source_ = source.Get();
@@ -97,7 +96,7 @@ protected:
         }
     }
 
-    OwnAllocatorSource* source_ = nullptr;  // the fixture holds it
+    TestSource* source_ = nullptr;  // the fixture holds it
     TestSink* sink_ = nullptr;
     ComRef<IAMStreamSelect> select_;
 };
@@ -126,7 +125,7 @@ TEST_P(OwnAllocators, EveryAcceptedSampleArrivesWholeThroughEverySwitch)
         watchdog.Step("sending on every track");
         for (int round = 0; round < kRoundsPerSwitch; round++) {
             for (int track = 0; track < source_->PinCount(); track++) {
-                OwnAllocatorPin* pin = source_->Pin(track);
+                TestSourcePin* pin = source_->Pin(track);
                 const long sequence = pin->Sent();
                 HRESULT hr = pin->SendNext();
                 if (track != active) {
@@ -152,7 +151,7 @@ TEST_P(OwnAllocators, EveryAcceptedSampleArrivesWholeThroughEverySwitch)
         EXPECT_TRUE(r.bytes == TrackPattern(e.track, e.sequence, bytes))
             << "sample " << i << " (track " << e.track << ", sample " << e.sequence << " of " << bytes
             << " bytes) arrived as " << r.bytes.size() << " other bytes";
-        EXPECT_EQ(e.sequence * OwnAllocatorPin::kSampleDuration, r.start) << "sample " << i;
+        EXPECT_EQ(e.sequence * TestSourcePin::kSampleDuration, r.start) << "sample " << i;
         EXPECT_EQ(e.typed, r.hasMediaType) << "sample " << i << " of track " << e.track;
         if (e.typed && r.hasMediaType) {
             EXPECT_TRUE(MediaTypesEqual(Tracks()[static_cast<size_t>(e.track)], r.mediaType)) << "sample " << i;
@@ -231,7 +230,7 @@ TEST_F(SwitcherTest, ATwelveByteAlignedTrackConnectedAfterTheOutputStreams)
 {
     CaseWatchdog watchdog("twelve-byte alignment", kCaseDeadlineMs);
     const std::vector<CMediaType> tracks = {PcmType(44100, 2, 16), PcmType(48000, 6, 16)};
-    ComRef<OwnAllocatorSource> source = OwnAllocatorSource::Create(tracks);
+    ComRef<TestSource> source = TestSource::Create(tracks, InsistsOnItsAllocators());
     ASSERT_TRUE(source);
     ASSERT_HR(S_OK, AddFilter(source.Get(), L"Own allocators"));
     ASSERT_HR(S_OK, AddSwitcherToGraph());
@@ -250,7 +249,7 @@ TEST_F(SwitcherTest, ATwelveByteAlignedTrackConnectedAfterTheOutputStreams)
     watchdog.Step("Enable the six-channel track");
     ASSERT_HR(S_OK, select->Enable(1, AMSTREAMSELECTENABLE_ENABLE));
     watchdog.Step("sending");
-    OwnAllocatorPin* six = source->Pin(1);
+    TestSourcePin* six = source->Pin(1);
     for (int n = 0; n < 4; n++) {
         const long sequence = six->Sent();
         ASSERT_HR(S_OK, six->SendNext()) << "sample " << n;

@@ -29,7 +29,14 @@ ComRef<TestSource> TestSource::Create(const std::vector<CMediaType>& pinTypes, c
     try {
         for (size_t i = 0; i < pinTypes.size() && SUCCEEDED(hr); i++) {
             std::wstring name = L"Source " + std::to_wstring(i + 1);
-            source->m_pins.emplace_back(new TestSourcePin(source, &source->m_lock, &hr, name.c_str(), pinTypes[i]));
+            TestSourcePinSettings settings;
+            settings.allocator = options.allocator;
+            settings.sampleBytes = options.sampleBytes;
+            settings.leastBufferBytes = options.leastBufferBytes;
+            settings.alignment = options.alignment;
+            settings.track = static_cast<int>(i);
+            source->m_pins.emplace_back(
+                new TestSourcePin(source, &source->m_lock, &hr, name.c_str(), pinTypes[i], settings));
         }
     } catch (const std::bad_alloc&) {
         hr = E_OUTOFMEMORY;
@@ -49,6 +56,74 @@ void TestSource::FlushAll()
         pin->SendBeginFlush();
     for (auto& pin : m_pins)
         pin->SendEndFlush();
+}
+
+bool TestSource::Rounds(long rounds, HRESULT (TestSourcePin::*send)())
+{
+    for (long i = 0; i < rounds; i++) {
+        for (const std::unique_ptr<TestSourcePin>& pin : m_pins) {
+            HRESULT hr = (pin.get()->*send)();
+            if (hr != S_OK && hr != E_NOINTERFACE)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TestSource::PushBuffers(long rounds)
+{
+    return Rounds(rounds, &TestSourcePin::PushBuffer);
+}
+
+bool TestSource::HoldBuffers()
+{
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins) {
+        if (FAILED(pin->HoldBuffer()))
+            return false;
+    }
+    return true;
+}
+
+bool TestSource::PushHeldBuffers(long rounds)
+{
+    return Rounds(rounds, &TestSourcePin::PushHeld);
+}
+
+long TestSource::Accepted() const
+{
+    long total = 0;
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins)
+        total += pin->Accepted();
+    return total;
+}
+
+long TestSource::Refused() const
+{
+    long total = 0;
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins)
+        total += pin->Refused();
+    return total;
+}
+
+void TestSource::ResetCounts()
+{
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins)
+        pin->ResetCounts();
+}
+
+bool TestSource::OwnsMemory(const BYTE* p) const
+{
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins) {
+        if (pin->OwnsMemory(p))
+            return true;
+    }
+    return false;
+}
+
+void TestSource::SetPushing(bool pushing)
+{
+    for (const std::unique_ptr<TestSourcePin>& pin : m_pins)
+        pin->SetPushing(pushing);
 }
 
 STDMETHODIMP TestSource::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -130,6 +205,21 @@ HRESULT TestSource::NewSegment(int pin, REFERENCE_TIME start, REFERENCE_TIME sto
 {
     TestSourcePin* p = Pin(pin);
     return p ? p->SendNewSegment(start, stop, rate) : E_INVALIDARG;
+}
+
+TestSourceOptions InsistsOnItsAllocators()
+{
+    TestSourceOptions options;
+    options.allocator = SourceAllocator::Insisted;
+    return options;
+}
+
+TestSourceOptions FlatOut(long bytes)
+{
+    TestSourceOptions options;
+    options.sampleBytes = bytes;
+    options.leastBufferBytes = bytes;
+    return options;
 }
 
 SampleSpec Sample(std::vector<BYTE> bytes, REFERENCE_TIME start, REFERENCE_TIME stop, const AM_MEDIA_TYPE* attach)

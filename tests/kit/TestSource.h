@@ -17,11 +17,25 @@ struct TestSourceOptions {
     std::wstring fileName;
     // A seek on any pin flushes every pin, as a splitter's seek does.
     bool flushesOnSeek = false;
+    // Every pin's allocator and buffers (TestSourcePinSettings); pin n's
+    // pattern samples name track n.
+    SourceAllocator allocator = SourceAllocator::Negotiated;
+    long sampleBytes = 0;
+    long leastBufferBytes = TestSourcePinSettings().leastBufferBytes;
+    long alignment = 0;
 };
 
-// A source filter with one output pin per given media type ("Source 1",
-// "Source 2", ...). It has no thread of its own: a test calls Push and the
-// other senders on the pin of its choice, and gets the downstream result.
+// A splitter whose pins insist on allocators of their own, fit to their
+// tracks' formats.
+TestSourceOptions InsistsOnItsAllocators();
+// A file reader's pins that send buffers of size bytes flat out.
+TestSourceOptions FlatOut(long bytes);
+
+// The tests' and benches' one source filter: one output pin per given media
+// type ("Source 1", "Source 2", ...; see TestSourcePin for what a pin sends).
+// It has no thread of its own unless its pins are set pushing: a test calls
+// Push and the other senders on the pin of its choice, and gets the
+// downstream result.
 class TestSource : public CBaseFilter {
 public:
     static ComRef<TestSource> Create(const std::vector<CMediaType>& pinTypes, const TestSourceOptions& options = {});
@@ -47,9 +61,25 @@ public:
     // Begins a flush on every connected pin, then ends it on every one.
     void FlushAll();
 
+    // Rounds of one buffer on every pin in turn, flat out, as an interleaving
+    // splitter sends them; false when a sample met a failure other than a
+    // refusal (E_NOINTERFACE, as the switcher answers an inactive track).
+    bool PushBuffers(long rounds);
+    // The same with each pin's held buffer; HoldBuffers first, while running.
+    bool HoldBuffers();
+    bool PushHeldBuffers(long rounds);
+    // Sums of the pins' flat-out counts.
+    long Accepted() const;
+    long Refused() const;
+    void ResetCounts();
+    // Whether p lies in a buffer that any pin filled with its pattern.
+    bool OwnsMemory(const BYTE* p) const;
+    // Set while stopped: every pin pushes pattern samples from a thread of its own.
+    void SetPushing(bool pushing);
+
 private:
     explicit TestSource(const TestSourceOptions& options);
-    IUnknown* SelfUnknown() { return static_cast<IBaseFilter*>(this); }
+    bool Rounds(long rounds, HRESULT (TestSourcePin::*send)());
 
     CCritSec m_lock;
     TestSourceOptions m_options;

@@ -1,20 +1,75 @@
 #include "tests/kit/TestSourcePin.h"
 #include "BaseFilter.h"
+#include "MemAllocator.h"
+#include <mmreg.h>
 
 namespace qxtest {
 
 namespace {
 
-// Big enough for any sample a test sends, should the switcher copy it.
-const long kBufferSize = 16384;
+const long kNegotiatedBuffers = 4;
+const long kInsistedBuffers = 3;
+
+const WAVEFORMATEX* WaveFormat(const CMediaType& type)
+{
+    if (!type.pbFormat || type.cbFormat < sizeof(WAVEFORMATEX))
+        return nullptr;
+    return reinterpret_cast<const WAVEFORMATEX*>(type.pbFormat);
+}
+
+long HundredMillisecondsOf(const CMediaType& type)
+{
+    const WAVEFORMATEX* format = WaveFormat(type);
+    if (!format || !format->nBlockAlign)
+        return 4096;
+    long bytes = static_cast<long>(format->nAvgBytesPerSec / 10);
+    return bytes - bytes % format->nBlockAlign;
+}
+
+// As a splitter that sizes its allocator to the format aligns its buffers.
+long BlockOf(const CMediaType& type)
+{
+    const WAVEFORMATEX* format = WaveFormat(type);
+    return format && format->nBlockAlign ? format->nBlockAlign : 1;
+}
+
+REFERENCE_TIME DurationOf(const CMediaType& type, long bytes)
+{
+    const WAVEFORMATEX* format = WaveFormat(type);
+    if (!format || !format->nAvgBytesPerSec)
+        return 1;
+    return static_cast<REFERENCE_TIME>(bytes) * 10000000 / format->nAvgBytesPerSec;
+}
+
+long AlignmentOf(const CMediaType& type, const TestSourcePinSettings& settings)
+{
+    if (settings.alignment > 0)
+        return settings.alignment;
+    return settings.allocator == SourceAllocator::Insisted ? BlockOf(type) : 1;
+}
 
 }  // namespace
 
 TestSourcePin::TestSourcePin(CBaseFilter* filter, CCritSec* lock, HRESULT* phr, LPCWSTR name,
-                             const CMediaType& type)
-    : SingleTypeOutputPin(L"TestSourcePin", filter, lock, phr, name, type, kBufferSize),
-      m_seeking(static_cast<IPin*>(this)), m_nameBag(static_cast<IPin*>(this))
+                             const CMediaType& type, const TestSourcePinSettings& settings)
+    : CBaseOutputPin(L"TestSourcePin", filter, lock, phr, name),
+      m_type(type),
+      m_settings(settings),
+      m_sampleBytes(settings.sampleBytes > 0 ? settings.sampleBytes : HundredMillisecondsOf(type)),
+      m_alignment(AlignmentOf(type, settings)),
+      m_seeking(static_cast<IPin*>(this)),
+      m_nameBag(static_cast<IPin*>(this)),
+      m_bufferDuration(DurationOf(type, m_sampleBytes))
 {
+}
+
+TestSourcePin::~TestSourcePin()
+{
+    StopPushing();
+    if (m_stop)
+        CloseHandle(m_stop);
+    if (m_pHeld)
+        m_pHeld->Release();
 }
 
 STDMETHODIMP TestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -25,7 +80,7 @@ STDMETHODIMP TestSourcePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), ppv);
     if (riid == IID_IPropertyBag && m_reportsStreamName)
         return GetInterface(static_cast<IPropertyBag*>(&m_nameBag), ppv);
-    return SingleTypeOutputPin::NonDelegatingQueryInterface(riid, ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
 void TestSourcePin::ReportStreamName(const std::wstring& name)
@@ -34,12 +89,84 @@ void TestSourcePin::ReportStreamName(const std::wstring& name)
     m_reportsStreamName = true;
 }
 
+HRESULT TestSourcePin::CheckMediaType(const CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    return *pmt == m_type ? S_OK : S_FALSE;
+}
+
+HRESULT TestSourcePin::GetMediaType(int position, CMediaType* pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    return pmt->Set(m_type);
+}
+
 HRESULT TestSourcePin::CompleteConnect(IPin* receivePin)
 {
     HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
     if (SUCCEEDED(hr))
         InterlockedIncrement(&m_completedConnections);
     return hr;
+}
+
+HRESULT TestSourcePin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator)
+{
+    if (m_settings.allocator == SourceAllocator::Negotiated)
+        return CBaseOutputPin::DecideAllocator(pin, allocator);
+    if (!pin || !allocator)
+        return E_POINTER;
+    if (*allocator) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    // Wine's allocator takes an alignment that is not a power of two but
+    // will not commit it; the kit's grants it, as Windows' does.
+    const bool powerOfTwo = (m_alignment & (m_alignment - 1)) == 0;
+    HRESULT hr = powerOfTwo ? InitAllocator(allocator) : CMemAllocator::Create(allocator);
+    if (FAILED(hr))
+        return hr;
+    ALLOCATOR_PROPERTIES request = {};
+    hr = DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(hr))
+        hr = pin->NotifyAllocator(*allocator, FALSE);
+    if (FAILED(hr)) {
+        (*allocator)->Release();
+        *allocator = nullptr;
+    }
+    return hr;
+}
+
+HRESULT TestSourcePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
+{
+    if (!allocator || !request)
+        return E_POINTER;
+    ALLOCATOR_PROPERTIES wanted = {kInsistedBuffers, m_sampleBytes, m_alignment, 0};
+    if (m_settings.allocator == SourceAllocator::Negotiated) {
+        // A few buffers of at least the pin's size, or more if the input asks for more.
+        wanted = *request;
+        if (wanted.cBuffers < kNegotiatedBuffers)
+            wanted.cBuffers = kNegotiatedBuffers;
+        const long least = m_settings.leastBufferBytes > m_settings.sampleBytes ? m_settings.leastBufferBytes
+                                                                                : m_settings.sampleBytes;
+        if (wanted.cbBuffer < least)
+            wanted.cbBuffer = least;
+        if (wanted.cbAlign < m_alignment)
+            wanted.cbAlign = m_alignment;
+    }
+    ALLOCATOR_PROPERTIES granted = {};
+    HRESULT hr = allocator->SetProperties(&wanted, &granted);
+    if (FAILED(hr))
+        return hr;
+    if (granted.cbBuffer < wanted.cbBuffer)
+        return E_FAIL;
+    // A pin of its own buffers needs all of them; a negotiated allocator's count is the input's to decide.
+    return m_settings.allocator == SourceAllocator::Insisted && granted.cBuffers < wanted.cBuffers ? E_FAIL : S_OK;
 }
 
 IMemInputPin* TestSourcePin::Receiver()
