@@ -133,8 +133,11 @@ expect_no_key() {
 # snapshot NAME: both registry views of HKLM and HKCU, and the listing of
 # both program folders, in $WORK/NAME. Left out: the display adapter and
 # monitor device classes, which Wine's display driver writes anew whenever
-# it starts, and Control\ServiceCurrent, which Wine's service manager counts
-# up whenever it starts.
+# it starts; Control\ServiceCurrent, which Wine's service manager counts
+# up whenever it starts; and the Fonts keys of CurrentVersion, which only
+# Wine's font handling writes (nothing of the setup's touches fonts): once an
+# empty ...\Windows\CurrentVersion\Fonts key of the 32-bit view appeared
+# between the snapshots of an uninstall, in one run of five.
 snapshot() {
   local dir="$WORK/$1" view root
   mkdir -p "$dir"
@@ -144,7 +147,7 @@ snapshot() {
         </dev/null >/dev/null || hung
       iconv -f UTF-16 -t UTF-8 "$dir/$root-$view.reg" | tr -d '\r' | awk '
         /^\[/ { skip = index($0, "\\Control\\Class\\{4D36E968-") || index($0, "\\Control\\Class\\{4D36E96E-") ||
-                       index($0, "\\Control\\ServiceCurrent]") }
+                       index($0, "\\Control\\ServiceCurrent]") || index($0, "\\CurrentVersion\\Fonts]") }
         !skip' >"$dir/$root-$view.txt"
       rm -f "$dir/$root-$view.reg"
     done
