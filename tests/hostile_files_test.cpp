@@ -32,6 +32,12 @@
 // (tests/kit/ShortGraph.h); a file whose every stream must reach the switcher
 // is then judged on the test's own graph too, and the case says so.
 //
+// Every case runs in a child process of its own, this program again with the
+// case's filter: a crash ends that case alone, and the case's failure holds
+// the crash report (the exception, the crashing thread's frames, whether the
+// switcher is among them) and the child's output. Each case meets the graph
+// in a fresh process, as a player's first file does.
+//
 // QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
 // of the parser, to show that it judges each file as RenderFile does.
 //
@@ -60,11 +66,13 @@
 #include "tests/kit/ShortGraph.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/ThreadStacks.h"
+#include "tests/kit/WineCrash.h"
 #include "include/ISwitcherControl.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dshow.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -97,10 +105,37 @@ const unsigned kNewFirstTrack = 0x411;
 // of a file; the rest are not rendered.
 const size_t kSplitterMaxStreams = 16;
 
+// Set in a case's child: it runs the case itself.
+const char kCaseChildVariable[] = "QX_HOSTILE_CASE_CHILD";
+// A child's case within its watchdog, a hunt of the control and the one
+// rerun a platform hang allows.
+const DWORD kCaseChildWaitMs = 2 * kCaseDeadlineMs + 300000;
+
 const std::vector<HostileCase>& Corpus()
 {
     static const std::vector<HostileCase> corpus = HostileCorpus();
     return corpus;
+}
+
+// A child's own lines (outcomes, platform notes, failures) without gtest's
+// frame around its one case.
+std::string ChildCaseLines(const std::string& output)
+{
+    static const char* const frame[] = {"[==========]", "[----------]", "[ RUN      ]", "[       OK ]",
+                                        "[  PASSED  ]", "Note: Google Test filter", "Running main()"};
+    std::string lines;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        std::string line = output.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+        at = end == std::string::npos ? output.size() : end + 1;
+        bool framing = line.find_first_not_of(" \r\n") == std::string::npos;
+        for (const char* start : frame)
+            framing = framing || line.compare(0, std::strlen(start), start) == 0;
+        if (!framing)
+            lines += line;
+    }
+    return lines;
 }
 
 std::string ResultText(HRESULT hr)
@@ -178,6 +213,8 @@ protected:
 
     void SetUp() override
     {
+        if (RunsInItsOwnChild())
+            return;
         ASSERT_HR(S_OK, com_.Result());
         ASSERT_TRUE(Module().Loaded()) << Utf8(Module().LoadError());
         ASSERT_TRUE(folder_.Made()) << folder_.Error();
@@ -191,11 +228,30 @@ protected:
 
     void TearDown() override
     {
+        if (RunsInItsOwnChild())
+            return;
         EXPECT_HR(S_OK, FreshModule() ? FreshModule()->CanUnloadNow() : Module().CanUnloadNow())
             << "a switcher outlived its graph";
     }
 
     static ModuleUnderTest& Module() { return ModuleUnderTest::Instance(); }
+
+    // The program as ctest starts it hands each case to a child of its own
+    // and judges the child; the child (and a hunt's control) runs the case.
+    static bool RunsInItsOwnChild() { return !std::getenv(kCaseChildVariable) && ControlHuntRounds() == 0; }
+
+    static void ExpectCaseChildPasses(const std::string& filter)
+    {
+        ChildResult child = RunThisProgram(filter, kCaseChildVariable, "1", kCaseChildWaitMs);
+        std::fputs(ChildCaseLines(child.output).c_str(), stdout);
+        std::fflush(stdout);
+        if (child.exitCode == 0)
+            return;
+        std::string crash = WineCrashSummary(child.output);
+        ADD_FAILURE() << "the case's child ended with exit code " << child.exitCode
+                      << (crash.empty() ? std::string() : ", a crash: " + crash) << "\n"
+                      << child.output;
+    }
 
     // After a graph hung in Wine's parser with a switcher in it, that switcher
     // lives for good: later cases take theirs from a copy of the module loaded
@@ -571,6 +627,10 @@ TEST_P(HostileFile, RendersOrFailsAndTheEditorPatchesOrRefusesExactly)
 {
     const HostileCase& c = Case();
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (RunsInItsOwnChild()) {
+        ExpectCaseChildPasses(std::string(info->test_suite_name()) + "." + info->name());
+        return;
+    }
     if (ControlHuntRounds() > 0) {
         for (int round = 0; round < ControlHuntRounds(); round++) {
             CaseWatchdog watchdog("hostile file " + c.name + " without the switcher", kCaseDeadlineMs);

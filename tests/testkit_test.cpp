@@ -6,14 +6,17 @@
 #include "tests/kit/HResult.h"
 #include "tests/kit/MediaTypes.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/PlatformHang.h"
 #include "tests/kit/ProcessStart.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/SwitcherIds.h"
 #include "tests/kit/TestGraph.h"
 #include "tests/kit/TestSink.h"
 #include "tests/kit/TestSource.h"
+#include "tests/kit/WineCrash.h"
 #include "Unknown.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace qxtest {
@@ -189,6 +192,25 @@ TEST(ProcessStartFailure, OtherErrorsAreNotRetried)
     EXPECT_FALSE(start.started);
     EXPECT_EQ(static_cast<DWORD>(ERROR_PATH_NOT_FOUND), start.error);
     EXPECT_EQ(0, start.restarts);
+}
+
+// A child that crashes: Wine's report of it, read back in one line, names
+// the fault and the frames of the crashing thread.
+TEST(WineCrashReport, NamesTheFaultAndTheCrashingFrames)
+{
+    if (const char* address = std::getenv("QX_TESTKIT_CRASH_AT")) {
+        volatile int* nowhere = reinterpret_cast<volatile int*>(std::strtoul(address, nullptr, 16));
+        std::printf("%d\n", *nowhere);
+        return;
+    }
+    ChildResult child = RunThisProgram("WineCrashReport.*", "QX_TESTKIT_CRASH_AT", "10", 120000);
+    EXPECT_NE(0u, child.exitCode);
+    std::string summary = WineCrashSummary(child.output);
+    EXPECT_EQ(0u, summary.find("page fault on read access to 0x")) << summary << "\n" << child.output;
+    EXPECT_NE(std::string::npos, summary.find("0010 in ")) << summary;
+    EXPECT_NE(std::string::npos, summary.find("(testkit_test)")) << summary;
+    EXPECT_NE(std::string::npos, summary.find("; no frame in the switcher's module")) << summary;
+    EXPECT_EQ("", WineCrashSummary(child.output.substr(0, child.output.find("Unhandled exception"))));
 }
 
 }  // namespace
