@@ -419,7 +419,13 @@ protected:
         Step("the test's own graph: the splitter's streams");
         int intoSwitcher = 0;
         std::string step;
-        HRESULT hr = ConnectStreamsToSwitcher(graph.Get(), source->splitter.Get(), switcher.Get(), &intoSwitcher, &step);
+        std::string noRenderer;
+        HRESULT hr = ConnectStreamsToSwitcher(graph.Get(), source->splitter.Get(), switcher.Get(), &intoSwitcher, &step,
+                                              &noRenderer);
+        if (!noRenderer.empty()) {
+            std::printf("[ platform ] hostile file %s: %s\n", Case().name.c_str(), noRenderer.c_str());
+            record->platform += (record->platform.empty() ? "" : "; ") + noRenderer;
+        }
         size_t rendered = 0, streams = 0;
         for (const ComRef<IPin>& pin : EnumeratePins(source->splitter.Get()))
             if (PinDirection(pin.Get()) == PINDIR_OUTPUT) {

@@ -77,4 +77,16 @@ HRESULT ReplaceRenderersWithNullRenderers(IGraphBuilder* graph)
     return first;
 }
 
+HRESULT ConnectToNullRenderer(IGraphBuilder* graph, IPin* output)
+{
+    ComRef<IBaseFilter> null;
+    HRESULT hr = CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, null.PutVoid());
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(null.Get(), L"Null Renderer");
+    ComRef<IPin> input = SUCCEEDED(hr) ? FirstInput(null.Get()) : ComRef<IPin>();
+    if (SUCCEEDED(hr) && !input)
+        hr = E_UNEXPECTED;
+    return SUCCEEDED(hr) ? graph->ConnectDirect(output, input.Get(), nullptr) : hr;
+}
+
 }  // namespace qxtest

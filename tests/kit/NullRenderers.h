@@ -8,4 +8,7 @@ namespace qxtest {
 // neither a sound device nor a window. Returns the first failure.
 HRESULT ReplaceRenderersWithNullRenderers(IGraphBuilder* graph);
 
+// A Null Renderer added to the graph and connected to this output pin.
+HRESULT ConnectToNullRenderer(IGraphBuilder* graph, IPin* output);
+
 }  // namespace qxtest

@@ -3,6 +3,8 @@
 #include "tests/kit/ComRef.h"
 #include "tests/kit/FileSplitter.h"
 #include "tests/kit/GraphFilters.h"
+#include "tests/kit/HResult.h"
+#include "tests/kit/NullRenderers.h"
 #include "tests/kit/PinQueries.h"
 
 #include <cstdlib>
@@ -65,6 +67,26 @@ HRESULT RenderPin(IGraphBuilder* graph, IPin* pin)
     return hr;
 }
 
+// The control of a switcher's output that no renderer takes: the stream
+// rendered without the switcher.
+HRESULT NullRendererWhereWineHasNoRenderer(IGraphBuilder* graph, IPin* stream, IPin* switcherInput, IPin* output,
+                                           HRESULT failure, std::string* note)
+{
+    graph->Disconnect(stream);
+    graph->Disconnect(switcherInput);
+    HRESULT alone = RenderPin(graph, stream);
+    if (SUCCEEDED(alone))
+        return failure;
+    HRESULT hr = graph->ConnectDirect(stream, switcherInput, nullptr);
+    if (SUCCEEDED(hr))
+        hr = ConnectToNullRenderer(graph, output);
+    if (SUCCEEDED(hr))
+        *note = "no renderer took the switcher's output (" + HrText(failure) + ", " + std::to_string(kRenderAttempts) +
+                " tries), nor the stream rendered without the switcher (" + HrText(alone) +
+                "): Wine had no audio renderer to give; the switcher's output went into a Null Renderer";
+    return hr;
+}
+
 }  // namespace
 
 std::string SwitcherStreams::ShortNote() const
@@ -123,7 +145,7 @@ HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCL
 }
 
 HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IBaseFilter* switcher,
-                                 int* intoSwitcher, std::string* failedStep)
+                                 int* intoSwitcher, std::string* failedStep, std::string* platformNote)
 {
     *intoSwitcher = 0;
     HRESULT hr = S_OK;
@@ -139,6 +161,8 @@ HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IB
         if ((*intoSwitcher)++ == 0) {
             ComRef<IPin> output = FirstPinOf(switcher, PINDIR_OUTPUT);
             hr = output ? RenderPin(graph, output.Get()) : E_UNEXPECTED;
+            if (FAILED(hr) && output && platformNote)
+                hr = NullRendererWhereWineHasNoRenderer(graph, stream.Get(), input.Get(), output.Get(), hr, platformNote);
             if (FAILED(GraphStep(hr, "rendering the switcher's output", failedStep)))
                 return hr;
         }

@@ -40,8 +40,14 @@ HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCL
 // output rendered after the first; a stream the switcher does not take, and
 // every other stream, rendered as the graph builder will. *intoSwitcher
 // counts the streams the switcher took; a failure names its step.
+//
+// With platformNote: when no renderer takes the switcher's output, the first
+// stream is taken out of the switcher and rendered alone; when that fails
+// too, Wine has no audio renderer to give at the moment, with no switcher in
+// the path, and the switcher's output goes into a Null Renderer, as
+// *platformNote says. When the stream alone renders, the failure stands.
 HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IBaseFilter* switcher,
-                                 int* intoSwitcher, std::string* failedStep);
+                                 int* intoSwitcher, std::string* failedStep, std::string* platformNote = nullptr);
 
 // Whether QX_OWN_GRAPH asks a test to take its own graph where it would take
 // RenderFile's, to show that the two are judged alike.
