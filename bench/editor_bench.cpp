@@ -5,6 +5,7 @@
 // whole QXAVILNG.EXE run on each, process start included.
 #include "bench/BenchKit.h"
 #include "tests/kit/EditorProcess.h"
+#include "tests/kit/ProcessStart.h"
 #include "tools/avi/AviWriter.h"
 #include "tools/qxavilng/win32/Win32FileOpener.h"
 #include <cstring>
@@ -149,13 +150,13 @@ Comparison::Work RunningTheEditor(const std::wstring& path)
             startup.dwFlags = STARTF_USESTDHANDLES;
             startup.hStdOutput = nul;
             startup.hStdError = nul;
-            PROCESS_INFORMATION process = {};
-            BOOL started = CreateProcessW(editor.c_str(), &command[0], nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                                          nullptr, nullptr, &startup, &process);
+            qxtest::ProcessStart start =
+                qxtest::StartProcess(editor.c_str(), command, TRUE, DETACHED_PROCESS, nullptr, &startup, command);
             if (nul != INVALID_HANDLE_VALUE)
                 CloseHandle(nul);
-            if (!started)
+            if (!start.started)
                 return false;
+            const PROCESS_INFORMATION& process = start.process;
             WaitForSingleObject(process.hProcess, INFINITE);
             DWORD code = 1;
             GetExitCodeProcess(process.hProcess, &code);

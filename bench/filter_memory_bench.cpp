@@ -9,6 +9,7 @@
 #include "bench/BenchGraph.h"
 #include "bench/BenchKit.h"
 #include "bench/ProcessMemory.h"
+#include "tests/kit/ProcessStart.h"
 #include "tests/kit/ScopedCom.h"
 #include <cstdio>
 #include <cstring>
@@ -117,14 +118,14 @@ bool MeasureChild(bool withSwitchers, double* privateBytes, double* heapBytes, s
     startup.hStdOutput = writeEnd;
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    qxtest::ProcessStart start = qxtest::StartProcess(nullptr, command, TRUE, 0, nullptr, &startup, command);
     CloseHandle(writeEnd);
-    if (!started) {
+    if (!start.started) {
         CloseHandle(readEnd);
-        *why = Format("cannot start the child (error %lu)", GetLastError());
+        *why = Format("cannot start the child (CreateProcessW error %lu)", static_cast<unsigned long>(start.error));
         return false;
     }
+    const PROCESS_INFORMATION& process = start.process;
     // Wine's helper processes that the child may start inherit the pipe and
     // outlive it, so the end of the pipe never comes: the report is what is
     // in the pipe once the child has exited.
