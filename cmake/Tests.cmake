@@ -9,7 +9,8 @@
 # the fixture's setup test first ("real-muxer-files": the files of real
 # muxers, made in <build root>/real-muxers by tools/real-muxer-files.sh). "registry" is for every
 # test that registers or unregisters the module: all tests share the one Wine
-# prefix, hence one registry, across both architectures.
+# prefix, hence one registry, across both architectures. A program that
+# needs longer than QX_TEST_TIMEOUT says "// test-timeout: <seconds>".
 
 set(QX_TEST_TIMEOUT 300 CACHE STRING "Seconds a test program may run")
 # A Windows test program runs under tools/winerun, which ends it after
@@ -48,8 +49,13 @@ function(qx_add_test prefix source)
   qx_warnings(${name})
   qx_link_present(${name} ${arg_LIBS})
   add_test(NAME ${prefix}.${name} COMMAND ${name})
+  qx_test_marks("${source}" test-timeout timeout)
+  if(NOT timeout)
+    set(timeout ${QX_TEST_TIMEOUT})
+  endif()
+  set(QX_LAST_TEST_TIMEOUT ${timeout} PARENT_SCOPE)
   set_tests_properties(${prefix}.${name} PROPERTIES
-    TIMEOUT ${QX_TEST_TIMEOUT}
+    TIMEOUT ${timeout}
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:${name}>"
     ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT}")
   qx_test_marks("${source}" test-lock locks)
@@ -90,10 +96,10 @@ function(qx_add_windows_tests)
     qx_add_test(${QX_ARCH} "${source}" LIBS qxtestkit qxkit qxparse gtest_main)
     target_sources(${QX_LAST_TEST_TARGET} PRIVATE $<TARGET_OBJECTS:qxtestmodule>)
     target_link_libraries(${QX_LAST_TEST_TARGET} PRIVATE ${QX_SYSTEM_LIBS})
-    math(EXPR backstop "${QX_TEST_TIMEOUT} + ${QX_TEST_LAUNCHER_MARGIN}")
+    math(EXPR backstop "${QX_LAST_TEST_TIMEOUT} + ${QX_TEST_LAUNCHER_MARGIN}")
     set_tests_properties(${QX_ARCH}.${QX_LAST_TEST_TARGET} PROPERTIES
       TIMEOUT ${backstop}
-      ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT};QX_TEST_DEADLINE=${QX_TEST_TIMEOUT}")
+      ENVIRONMENT "QX_BUILD=${QX_BUILD_ROOT};QX_TEST_DEADLINE=${QX_LAST_TEST_TIMEOUT}")
     # Tests load the module from beside themselves.
     if(TARGET QXSwitch)
       add_dependencies(${QX_LAST_TEST_TARGET} QXSwitch)

@@ -36,16 +36,20 @@
 // case's filter: a crash ends that case alone, and the case's failure holds
 // the crash report (the exception, the crashing thread's frames, whether the
 // switcher is among them) and the child's output. Each case meets the graph
-// in a fresh process, as a player's first file does.
+// in a fresh process, as a player's first file does. (Wine's filter mapper
+// reads three bytes past a buffer of its own in RenderFile, which faults only
+// once a process's heap has grown far: with every case in one process it
+// ended the program now and then.)
 //
 // QX_OWN_GRAPH=1 takes the test's own graph for every case, as after a hang
 // of the parser, to show that it judges each file as RenderFile does.
 //
 // RenderFile reads every registered filter's data through the filter mapper,
 // which the tests that register the module rewrite: this program takes the
-// registry's lock as they do. (Wine's mapper crashed in FM2_WriteFilterData
-// during RenderFile once beside such a test, and once without one.)
+// registry's lock as they do.
 // test-lock: registry
+// A process for each of 124 cases: some two minutes on a quiet machine.
+// test-timeout: 900
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"
 #include "tests/kit/ComRef.h"
