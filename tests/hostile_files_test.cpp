@@ -30,7 +30,11 @@
 //
 // Under load Wine's graph builder may leave a stream out of the switcher
 // (tests/kit/ShortGraph.h); a file whose every stream must reach the switcher
-// is then judged on the test's own graph too, and the case says so.
+// is then judged on the test's own graph too, and the case says so. It may
+// also leave a video stream without its renderer, every audio stream in the
+// switcher: that stream is rendered again with the switcher still in the
+// graph, and only when it then takes a renderer does the case say
+// "[ platform ]" and go on as rendered.
 //
 // Every case runs in a child process of its own, this program again with the
 // case's filter: a crash ends that case alone, and the case's failure holds
@@ -195,13 +199,14 @@ struct GraphRecord {
     size_t connectedInputs = 0;
     // Why the graph is the test's own or is not judged: a hang of Wine's parser.
     std::string platform;
+    bool ownGraph = false;  // the test built the graph itself
     bool judged = true;
     std::string Describe() const
     {
         std::string text = platform.empty() ? std::string() : "platform: " + platform + "; ";
         if (!judged)
             return text;
-        text += (platform.empty() ? "RenderFile " : "the test's own graph ") + ResultText(render);
+        text += (ownGraph ? "the test's own graph " : "RenderFile ") + ResultText(render);
         if (SUCCEEDED(render)) {
             text += ", " + std::to_string(connectedInputs) + " track(s) into the switcher, run " + ResultText(run);
             if (SUCCEEDED(run))
@@ -310,6 +315,14 @@ protected:
             return;
         }
         SwitcherStreams made = CountSwitcherStreams(graph.Get(), kClsidSwitcher);
+        std::string again;
+        if (record->render == VFW_S_PARTIAL_RENDER && Case().graph == GraphOutcome::Renders && made.Whole() &&
+            RenderLeftOutNonAudioStreams(graph.Get(), &again)) {
+            record->platform = again;
+            record->render = S_OK;
+            std::printf("[ platform ] hostile file %s: %s\n", Case().name.c_str(), again.c_str());
+            std::fflush(stdout);
+        }
         if (SUCCEEDED(record->render) && Case().graph == GraphOutcome::Renders && !made.Whole()) {
             record->platform = made.ShortNote();
             std::printf("[ short    ] hostile file %s: %s\n", Case().name.c_str(), record->platform.c_str());
@@ -378,6 +391,7 @@ protected:
     // first step is Wine's alone, and leaves the graph unjudged.
     void RenderOwnGraph(GraphRecord* record)
     {
+        record->ownGraph = true;
         ComRef<IGraphBuilder> graph;
         ASSERT_HR(S_OK, CreateFilterGraph(graph.Put()));
         Step("the test's own graph: reader and splitter");

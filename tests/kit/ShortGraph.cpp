@@ -101,15 +101,47 @@ std::string SwitcherStreams::ShortNote() const
                   "too (tools/render-count); the test built the graph itself in RenderFile's order";
 }
 
+namespace {
+
+// The filter behind the graph's File Source (Async).
+ComRef<IBaseFilter> FileSplitter(IGraphBuilder* graph)
+{
+    std::vector<ComRef<IBaseFilter>> readers = FiltersOfClass(graph, CLSID_AsyncReader);
+    ComRef<IPin> readerOut = readers.size() == 1 ? FirstPinOf(readers[0].Get(), PINDIR_OUTPUT) : ComRef<IPin>();
+    ComRef<IPin> splitterIn = readerOut ? ConnectedPeer(readerOut.Get()) : ComRef<IPin>();
+    return splitterIn ? OwnerOf(splitterIn.Get()) : ComRef<IBaseFilter>();
+}
+
+}  // namespace
+
+bool RenderLeftOutNonAudioStreams(IGraphBuilder* graph, std::string* note)
+{
+    ComRef<IBaseFilter> splitter = FileSplitter(graph);
+    if (!splitter)
+        return false;
+    int again = 0;
+    for (const ComRef<IPin>& stream : EnumeratePins(splitter.Get())) {
+        if (PinDirection(stream.Get()) != PINDIR_OUTPUT || IsConnected(stream.Get()))
+            continue;
+        if (IsEqualGUID(MajorType(stream.Get()), MEDIATYPE_Audio))
+            return false;
+        HRESULT hr = RenderPin(graph, stream.Get());
+        if (FAILED(hr))
+            return false;
+        ++again;
+    }
+    *note = "RenderFile left " + std::to_string(again) +
+            " stream(s) other than audio without a renderer (VFW_S_PARTIAL_RENDER), every audio stream in the "
+            "switcher; rendered again, with the switcher still in the graph, each took one";
+    return again > 0;
+}
+
 SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass)
 {
     SwitcherStreams count;
     std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph, switcherClass);
     count.switchers = static_cast<int>(switchers.size());
-    std::vector<ComRef<IBaseFilter>> readers = FiltersOfClass(graph, CLSID_AsyncReader);
-    ComRef<IPin> readerOut = readers.size() == 1 ? FirstPinOf(readers[0].Get(), PINDIR_OUTPUT) : ComRef<IPin>();
-    ComRef<IPin> splitterIn = readerOut ? ConnectedPeer(readerOut.Get()) : ComRef<IPin>();
-    ComRef<IBaseFilter> splitter = splitterIn ? OwnerOf(splitterIn.Get()) : ComRef<IBaseFilter>();
+    ComRef<IBaseFilter> splitter = FileSplitter(graph);
     if (!splitter)
         return count;
     for (const ComRef<IPin>& stream : Outputs(splitter.Get(), MEDIATYPE_Audio)) {
@@ -167,9 +199,10 @@ HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IB
                 return hr;
         }
     }
-    // As RenderFile does, a stream that nothing renders is left out.
+    // As RenderFile does, a stream that nothing renders is left out; Wine's
+    // failure to give one its renderer under load gets the tries above.
     for (const ComRef<IPin>& stream : others)
-        graph->Render(stream.Get());
+        RenderPin(graph, stream.Get());
     return S_OK;
 }
 
