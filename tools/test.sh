@@ -23,8 +23,9 @@ trap cleanup EXIT
 # splitter (no thread in the switcher, the splitter's Stop waiting for a
 # stream thread stuck in its parser) runs its control, the same graph without
 # the switcher; only when the control hangs the same way does the program run
-# once more, and it says so ("PLATFORM HANG: ..."). Those lines are listed
-# again here, before ctest's summary, which ends the output.
+# once more, and it says so ("PLATFORM HANG: ..."). Those lines, and
+# tools/winerun's restarts of a start that Wine lost, are listed again here,
+# before ctest's summary, which ends the output.
 log="$QX_BUILD/ctest-output.txt"
 status=0
 ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
@@ -32,10 +33,17 @@ ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
 cleanup >/dev/null 2>&1
 trap - EXIT
 retries="$(grep -h 'PLATFORM HANG:' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
-if [ -n "$retries" ]; then
+restarts="$(grep -h 'winerun: \[ restart \]' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
+if [ -n "$retries$restarts" ]; then
   echo
-  echo "Test programs run once more after a hang that their control showed to be Wine's:"
-  echo "$retries"
+  if [ -n "$retries" ]; then
+    echo "Test programs run once more after a hang that their control showed to be Wine's:"
+    echo "$retries"
+  fi
+  if [ -n "$restarts" ]; then
+    echo "Test programs whose start Wine lost before a line of them ran, started again:"
+    echo "$restarts"
+  fi
   echo
   # ctest's summary once more, so that the output still ends with it.
   sed -n '/tests passed,/,$p' "$log"
