@@ -55,8 +55,19 @@ fail() {
 # A step that overran: name it, print every thread of every process in the
 # prefix, stop the prefix and end the test.
 hung() {
-  echo "HUNG: $current_step did not finish within $STEP_LIMIT s; every thread of the prefix:" >&2
-  timeout 60 winedbg --command "bt all" </dev/null >&2 2>&1 || true
+  echo "HUNG: $current_step did not finish within $STEP_LIMIT s; the prefix's processes:" >&2
+  # Named from outside: a process that crashed waits for its debugger
+  # (winedbg --auto, with the crashed process's Windows ID), and the
+  # debugger may not answer the request for every thread below.
+  local pid
+  for pid in $(pgrep -f .); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
+  done
+  echo "every thread of the prefix:" >&2
+  local status=0
+  timeout 60 winedbg --command "bt all" </dev/null >&2 2>&1 || status=$?
+  [ "$status" -ne 124 ] || echo "(winedbg did not answer within 60 s)" >&2
   wineserver -k 2>/dev/null || true
   exit 1
 }
