@@ -30,11 +30,7 @@
 //
 // Under load Wine's graph builder may leave a stream out of the switcher
 // (tests/kit/ShortGraph.h); a file whose every stream must reach the switcher
-// is then judged on the test's own graph too, and the case says so. It may
-// also leave a video stream without its renderer, every audio stream in the
-// switcher: that stream is rendered again with the switcher still in the
-// graph, and only when it then takes a renderer does the case say
-// "[ platform ]" and go on as rendered.
+// is then judged on the test's own graph too, and the case says so.
 //
 // Every case runs in a child process of its own, this program again with the
 // case's filter: a crash ends that case alone, and the case's failure holds
@@ -315,14 +311,6 @@ protected:
             return;
         }
         SwitcherStreams made = CountSwitcherStreams(graph.Get(), kClsidSwitcher);
-        std::string again;
-        if (record->render == VFW_S_PARTIAL_RENDER && Case().graph == GraphOutcome::Renders && made.Whole() &&
-            RenderLeftOutNonAudioStreams(graph.Get(), &again)) {
-            record->platform = again;
-            record->render = S_OK;
-            std::printf("[ platform ] hostile file %s: %s\n", Case().name.c_str(), again.c_str());
-            std::fflush(stdout);
-        }
         if (SUCCEEDED(record->render) && Case().graph == GraphOutcome::Renders && !made.Whole()) {
             record->platform = made.ShortNote();
             std::printf("[ short    ] hostile file %s: %s\n", Case().name.c_str(), record->platform.c_str());

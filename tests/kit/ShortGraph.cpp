@@ -114,28 +114,6 @@ ComRef<IBaseFilter> FileSplitter(IGraphBuilder* graph)
 
 }  // namespace
 
-bool RenderLeftOutNonAudioStreams(IGraphBuilder* graph, std::string* note)
-{
-    ComRef<IBaseFilter> splitter = FileSplitter(graph);
-    if (!splitter)
-        return false;
-    int again = 0;
-    for (const ComRef<IPin>& stream : EnumeratePins(splitter.Get())) {
-        if (PinDirection(stream.Get()) != PINDIR_OUTPUT || IsConnected(stream.Get()))
-            continue;
-        if (IsEqualGUID(MajorType(stream.Get()), MEDIATYPE_Audio))
-            return false;
-        HRESULT hr = RenderPin(graph, stream.Get());
-        if (FAILED(hr))
-            return false;
-        ++again;
-    }
-    *note = "RenderFile left " + std::to_string(again) +
-            " stream(s) other than audio without a renderer (VFW_S_PARTIAL_RENDER), every audio stream in the "
-            "switcher; rendered again, with the switcher still in the graph, each took one";
-    return again > 0;
-}
-
 SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass)
 {
     SwitcherStreams count;

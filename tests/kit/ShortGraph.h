@@ -49,14 +49,6 @@ HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCL
 HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IBaseFilter* switcher,
                                  int* intoSwitcher, std::string* failedStep, std::string* platformNote = nullptr);
 
-// Under the same load Wine's builder leaves a video stream without its
-// renderer (RenderFile's VFW_S_PARTIAL_RENDER with every audio stream in the
-// switcher). Renders again every stream of the file's splitter that is left
-// out and is no audio, the switcher still in the graph: true when each took
-// a renderer, as *note says; false when one did not, or an audio stream is
-// left out (the switcher's business, not retried).
-bool RenderLeftOutNonAudioStreams(IGraphBuilder* graph, std::string* note);
-
 // Whether QX_OWN_GRAPH asks a test to take its own graph where it would take
 // RenderFile's, to show that the two are judged alike.
 bool OwnGraphRequested();
