@@ -48,7 +48,7 @@
 // which the tests that register the module rewrite: this program takes the
 // registry's lock as they do.
 // test-lock: registry
-// A process for each of 124 cases: some two minutes on a quiet machine.
+// A process for each of 124 cases: one to two minutes, more on a busy machine.
 // test-timeout: 900
 #include "tests/kit/FreeRunningGraph.h"
 #include "tests/kit/CaseWatchdog.h"

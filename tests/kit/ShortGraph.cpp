@@ -87,6 +87,15 @@ HRESULT NullRendererWhereWineHasNoRenderer(IGraphBuilder* graph, IPin* stream, I
     return hr;
 }
 
+// The filter behind the graph's File Source (Async).
+ComRef<IBaseFilter> FileSplitter(IGraphBuilder* graph)
+{
+    std::vector<ComRef<IBaseFilter>> readers = FiltersOfClass(graph, CLSID_AsyncReader);
+    ComRef<IPin> readerOut = readers.size() == 1 ? FirstPinOf(readers[0].Get(), PINDIR_OUTPUT) : ComRef<IPin>();
+    ComRef<IPin> splitterIn = readerOut ? ConnectedPeer(readerOut.Get()) : ComRef<IPin>();
+    return splitterIn ? OwnerOf(splitterIn.Get()) : ComRef<IBaseFilter>();
+}
+
 }  // namespace
 
 std::string SwitcherStreams::ShortNote() const
@@ -100,19 +109,6 @@ std::string SwitcherStreams::ShortNote() const
     return text + "; Wine's graph builder leaves streams without their renderer under load without the switcher "
                   "too (tools/render-count); the test built the graph itself in RenderFile's order";
 }
-
-namespace {
-
-// The filter behind the graph's File Source (Async).
-ComRef<IBaseFilter> FileSplitter(IGraphBuilder* graph)
-{
-    std::vector<ComRef<IBaseFilter>> readers = FiltersOfClass(graph, CLSID_AsyncReader);
-    ComRef<IPin> readerOut = readers.size() == 1 ? FirstPinOf(readers[0].Get(), PINDIR_OUTPUT) : ComRef<IPin>();
-    ComRef<IPin> splitterIn = readerOut ? ConnectedPeer(readerOut.Get()) : ComRef<IPin>();
-    return splitterIn ? OwnerOf(splitterIn.Get()) : ComRef<IBaseFilter>();
-}
-
-}  // namespace
 
 SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass)
 {
