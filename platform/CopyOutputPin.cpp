@@ -77,24 +77,40 @@ HRESULT CCopyOutputPin::CheckMediaType(const CMediaType* pmt)
     if (!m_pCopyFilter->IsStopped())
         return (IsConnected() && *pmt == m_mt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     CCopyInputPin* in = m_pCopyFilter->FirstInput();
-    if (in && in->IsConnected())
-        return in->GetConnected()->QueryAccept(pmt);
-    return S_OK;
+    if (!in || !in->IsConnected())
+        return S_OK;
+    // The first input is connected again with the output's type, so the
+    // type must be one that input takes as well as one its upstream gives:
+    // Wine's splitter lists decoded Vorbis as float before the PCM it
+    // connected with, which the switcher's inputs refuse.
+    if (in->CheckMediaType(pmt) != S_OK)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return in->GetConnected()->QueryAccept(pmt);
 }
 
-// A connected first input is connected again with the output's type.
+// A connected first input is connected again with the output's type. Where
+// that fails, it gets its own type back and the output's connection fails:
+// a stream is not lost to a reconnection.
 HRESULT CCopyOutputPin::CompleteConnect(IPin* receivePin)
 {
     HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
     if (FAILED(hr))
         return hr;
-    if (!m_pCopyFilter->Graph())
+    IFilterGraph* graph = m_pCopyFilter->Graph();
+    if (!graph)
         return VFW_E_NOT_IN_GRAPH;
     m_pCopyFilter->OutputConnected();
     CCopyInputPin* in = m_pCopyFilter->FirstInput();
-    if (in && in->IsConnected())
-        return m_pCopyFilter->ReconnectPin(in, &m_mt);
-    return S_OK;
+    if (!in || !in->IsConnected())
+        return S_OK;
+    const CMediaType before = in->CurrentMediaType();
+    IPin* upstream = in->GetConnected();
+    upstream->AddRef();
+    hr = m_pCopyFilter->ReconnectPin(in, &m_mt);
+    if (FAILED(hr) && !in->IsConnected())
+        graph->ConnectDirect(upstream, in, &before);
+    upstream->Release();
+    return hr;
 }
 
 STDMETHODIMP CCopyOutputPin::Notify(IBaseFilter*, Quality q)

@@ -5,9 +5,10 @@ class CMultiInputCopyFilter;
 class CPosPassThru;
 
 // The one output of a filter whose inputs feed it through copies. Its types
-// are the first input's upstream's; its buffers hold a sample of any input,
-// in an allocator of the module's own unless the peer refuses it; its
-// seeking goes to the upstream of the input the filter names.
+// are those of the first input's upstream that the first input takes too;
+// its buffers hold a sample of any input, in an allocator of the module's
+// own unless the peer refuses it; its seeking goes to the upstream of the
+// input the filter names.
 class CCopyOutputPin : public CBaseOutputPin {
 public:
     CCopyOutputPin(LPCWSTR objectName, CMultiInputCopyFilter* filter, HRESULT* phr, LPCWSTR pinName);

@@ -120,6 +120,54 @@ TEST_F(OutputPin, ConnectionReconnectsTheFirstInputOnly)
     FreeMediaType(mt);
 }
 
+// Wine's splitter lists decoded Vorbis as float before the PCM it connected
+// with. The output agrees only a type that the first input takes again, so
+// that input keeps its stream through the reconnection.
+TEST_F(OutputPin, AgreesOnlyATypeTheFirstInputTakesAgain)
+{
+    const CMediaType pcm = PcmType(44100, 1, 16);
+    CMediaType floating = FloatType(44100, 1);
+    TestSourceOptions options;
+    options.listedFirst = {floating};
+    TestSource* source = AddSource({pcm}, options);
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
+    EXPECT_HR(S_FALSE, Output()->QueryAccept(&floating)) << "the upstream gives it, the input refuses it";
+
+    TestSink* sink = AddSink(AcceptsAnything());
+    ASSERT_HR(S_OK, ConnectOutput(sink));
+    EXPECT_EQ(2, source->Pin(0)->CompletedConnections()) << "the first input was connected again";
+    AM_MEDIA_TYPE mt;
+    ASSERT_TRUE(ConnectionType(Output().Get(), &mt));
+    EXPECT_TRUE(MediaTypesEqual(pcm, mt));
+    FreeMediaType(mt);
+    ASSERT_TRUE(ConnectionType(SwitcherPin(0).Get(), &mt));
+    EXPECT_TRUE(MediaTypesEqual(pcm, mt));
+    FreeMediaType(mt);
+}
+
+// An upstream that agrees to the output's type and then will not connect
+// with it: the first input gets its own type back, and the output's
+// connection fails rather than lose the stream.
+TEST_F(OutputPin, AFailedReconnectionGivesTheFirstInputItsTypeBack)
+{
+    const CMediaType pcm = PcmType(48000, 2, 16);
+    TestSourceOptions options;
+    options.failedConnection = 2;
+    TestSource* source = AddSource({pcm}, options);
+    ASSERT_HR(S_OK, AddSwitcherToGraph());
+    ASSERT_HR(S_OK, ConnectToFreeInput(source, 0));
+
+    TestSink* sink = AddSink(AcceptsAnything());
+    EXPECT_HR(VFW_E_TYPE_NOT_ACCEPTED, ConnectOutput(sink));
+    EXPECT_FALSE(IsConnected(Output().Get()));
+    EXPECT_EQ(2, source->Pin(0)->CompletedConnections()) << "connected, then given its type back";
+    AM_MEDIA_TYPE mt;
+    ASSERT_TRUE(ConnectionType(SwitcherPin(0).Get(), &mt));
+    EXPECT_TRUE(MediaTypesEqual(pcm, mt));
+    FreeMediaType(mt);
+}
+
 TEST_F(OutputPin, ConnectionWithoutAFirstUpstreamReconnectsNothing)
 {
     TestSource* source = AddSource({PcmType(48000, 1, 16)});

@@ -57,6 +57,19 @@ CMediaType PcmType(DWORD samplesPerSecond, WORD channels, WORD bitsPerSample)
     return WithFormat(MEDIATYPE_Audio, MEDIASUBTYPE_PCM, FORMAT_WaveFormatEx, &wfx, sizeof(wfx), wfx.nBlockAlign);
 }
 
+CMediaType FloatType(DWORD samplesPerSecond, WORD channels)
+{
+    WAVEFORMATEX wfx = {};
+    wfx.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
+    wfx.nChannels = channels;
+    wfx.nSamplesPerSec = samplesPerSecond;
+    wfx.wBitsPerSample = 32;
+    wfx.nBlockAlign = static_cast<WORD>(channels * 4);
+    wfx.nAvgBytesPerSec = samplesPerSecond * wfx.nBlockAlign;
+    return WithFormat(MEDIATYPE_Audio, MEDIASUBTYPE_IEEE_FLOAT, FORMAT_WaveFormatEx, &wfx, sizeof(wfx),
+                      wfx.nBlockAlign);
+}
+
 CMediaType NonPcmType()
 {
     WAVEFORMATEX wfx = {};

@@ -7,6 +7,8 @@ namespace qxtest {
 
 // PCM audio with a WAVEFORMATEX format block.
 CMediaType PcmType(DWORD samplesPerSecond, WORD channels, WORD bitsPerSample);
+// 32-bit float audio, as Wine's splitter lists decoded Vorbis first.
+CMediaType FloatType(DWORD samplesPerSecond, WORD channels);
 // Compressed audio (MPEG-1 audio payload): audio, but not PCM.
 CMediaType NonPcmType();
 // A video type, for pins that are meant to take anything.

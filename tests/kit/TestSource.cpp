@@ -34,6 +34,8 @@ ComRef<TestSource> TestSource::Create(const std::vector<CMediaType>& pinTypes, c
             settings.sampleBytes = options.sampleBytes;
             settings.leastBufferBytes = options.leastBufferBytes;
             settings.alignment = options.alignment;
+            settings.listedFirst = options.listedFirst;
+            settings.failedConnection = options.failedConnection;
             settings.track = static_cast<int>(i);
             source->m_pins.emplace_back(
                 new TestSourcePin(source, &source->m_lock, &hr, name.c_str(), pinTypes[i], settings));

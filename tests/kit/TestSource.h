@@ -17,12 +17,15 @@ struct TestSourceOptions {
     std::wstring fileName;
     // A seek on any pin flushes every pin, as a splitter's seek does.
     bool flushesOnSeek = false;
-    // Every pin's allocator and buffers (TestSourcePinSettings); pin n's
-    // pattern samples name track n.
+    // Every pin's allocator, buffers and types listed first, and the
+    // connection it fails (TestSourcePinSettings); pin n's pattern samples
+    // name track n.
     SourceAllocator allocator = SourceAllocator::Negotiated;
     long sampleBytes = 0;
     long leastBufferBytes = TestSourcePinSettings().leastBufferBytes;
     long alignment = 0;
+    std::vector<CMediaType> listedFirst;
+    int failedConnection = 0;
 };
 
 // A splitter whose pins insist on allocators of their own, fit to their

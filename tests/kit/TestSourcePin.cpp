@@ -93,7 +93,12 @@ HRESULT TestSourcePin::CheckMediaType(const CMediaType* pmt)
 {
     if (!pmt)
         return E_POINTER;
-    return *pmt == m_type ? S_OK : S_FALSE;
+    if (*pmt == m_type)
+        return S_OK;
+    for (const CMediaType& listed : m_settings.listedFirst)
+        if (*pmt == listed)
+            return S_OK;
+    return S_FALSE;
 }
 
 HRESULT TestSourcePin::GetMediaType(int position, CMediaType* pmt)
@@ -102,13 +107,18 @@ HRESULT TestSourcePin::GetMediaType(int position, CMediaType* pmt)
         return E_POINTER;
     if (position < 0)
         return E_INVALIDARG;
-    if (position > 0)
+    const size_t first = m_settings.listedFirst.size();
+    if (static_cast<size_t>(position) < first)
+        return pmt->Set(m_settings.listedFirst[position]);
+    if (static_cast<size_t>(position) > first)
         return VFW_S_NO_MORE_ITEMS;
     return pmt->Set(m_type);
 }
 
 HRESULT TestSourcePin::CompleteConnect(IPin* receivePin)
 {
+    if (InterlockedIncrement(&m_connections) == m_settings.failedConnection)
+        return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT hr = CBaseOutputPin::CompleteConnect(receivePin);
     if (SUCCEEDED(hr))
         InterlockedIncrement(&m_completedConnections);

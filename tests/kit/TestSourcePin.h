@@ -33,6 +33,13 @@ struct TestSourcePinSettings {
     long alignment = 0;
     // The track that the pin's pattern samples name.
     int track = 0;
+    // Types the pin lists before its own and accepts as well, as Wine's
+    // splitter lists decoded Vorbis as float before the PCM it connects with.
+    std::vector<CMediaType> listedFirst;
+    // The connection, counted from 1, that the pin fails once its downstream
+    // pin has taken it: an upstream that agrees to a type and then will not
+    // connect with it. 0: none.
+    int failedConnection = 0;
 };
 
 // What a pin saw of its pattern samples.
@@ -46,7 +53,7 @@ struct PatternCounts {
 };
 
 // One output pin of a test source. It offers and accepts exactly its media
-// type, records the seeks it is asked for, and returns the downstream pin's
+// type (and those its settings list first), records the seeks it is asked for, and returns the downstream pin's
 // answer to whatever it sends unchanged. It sends
 // - samples of the test's making, apart from any allocator, in any state
 //   (Push, PushMultiple), and the stream's events;
@@ -145,6 +152,7 @@ private:
     StreamNameBag m_nameBag;
     bool m_reportsStreamName = false;
     volatile LONG m_completedConnections = 0;
+    volatile LONG m_connections = 0;  // every connection the downstream pin took
 
     // Flat-out sending: one thread at a time.
     REFERENCE_TIME m_bufferDuration;
