@@ -94,19 +94,11 @@ protected:
         ASSERT_FALSE(path.empty()) << "QX_BUILD is not set: run through ctest";
         ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()))
             << Narrow(path) << " is missing: tools/real-muxer-files.sh makes it";
-        ASSERT_HR(S_OK, graph_.Create());
-        HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
-        ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
-        SwitcherStreams made = CountSwitcherStreams(graph_.Builder(), kClsidSwitcher);
-        if (!made.Whole() || OwnGraphRequested()) {
-            std::string note = made.Whole() ? "QX_OWN_GRAPH is set: the test built the graph itself" : made.ShortNote();
-            std::printf("[ short    ] %s: %s\n", Narrow(path).c_str(), note.c_str());
-            RecordProperty("short_graph", note);
-            graph_.Release();
-            ASSERT_HR(S_OK, graph_.Create());
-            std::string step;
-            ASSERT_HR(S_OK, BuildSwitcherGraph(graph_.Builder(), path, kClsidSwitcher, &step)) << step;
-        }
+        SwitcherGraph made = RenderIntoOneSwitcher(graph_, path, kClsidSwitcher);
+        ASSERT_TRUE(made.rendered == S_OK || made.rendered == VFW_S_PARTIAL_RENDER) << HrText(made.rendered);
+        ASSERT_HR(S_OK, made.hr) << made.failedStep;
+        if (!made.shortNote.empty())
+            RecordProperty("short_graph", made.shortNote);
         std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
         ASSERT_EQ(1u, switchers.size()) << "one switcher for every track";
         switcher_ = switchers[0];

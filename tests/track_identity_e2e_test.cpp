@@ -26,6 +26,7 @@
 #include "tests/kit/PinQueries.h"
 #include "tests/kit/RealMuxerFiles.h"
 #include "tests/kit/SavePromptWatch.h"
+#include "tests/kit/ShortGraph.h"
 #include "tests/kit/SourceSettings.h"
 #include "tests/kit/ScopedCom.h"
 #include "tests/kit/ScratchFolder.h"
@@ -110,24 +111,15 @@ LCID ExpectedLcid(const Stream& stream)
 
 // Every track as the menu lists it: its name, language and rate, and the
 // switcher's input of that name. Checks each against the file's stream of
-// that rate, that the streams come in file order, and that the input
-// carrying it is fed at that stream's rate. With every stream connected,
-// the tracks are the file's streams one for one; *missing, when asked for,
-// takes the number of streams that never connected (Wine's splitter now and
-// then connects only some of them).
-void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& streams, size_t* missing = nullptr)
+// that rate, that the tracks are the file's streams one for one and in file
+// order, and that the input carrying it is fed at that stream's rate.
+void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& streams)
 {
     ComRef<IAMStreamSelect> select;
     ASSERT_HR(S_OK, switcher->QueryInterface(IID_IAMStreamSelect, reinterpret_cast<void**>(&select)));
     DWORD count = 0;
     ASSERT_HR(S_OK, select->Count(&count));
-    if (missing) {
-        ASSERT_LE(count, streams.size());
-        ASSERT_LE(1u, count);
-        *missing = streams.size() - count;
-    } else {
-        ASSERT_EQ(streams.size(), count);
-    }
+    ASSERT_EQ(streams.size(), count);
     size_t next = 0;  // the first stream a track may still be
     for (DWORD i = 0; i < count; ++i) {
         SCOPED_TRACE("track " + std::to_string(i + 1));
@@ -145,9 +137,7 @@ void ExpectTracksInFileOrder(IBaseFilter* switcher, const std::vector<Stream>& s
             ++k;
         DeleteMediaType(type);
         ASSERT_LT(k, streams.size()) << "a track of no stream's format, or out of file order";
-        if (!missing) {
-            EXPECT_EQ(i, k) << "the file's streams one for one";
-        }
+        EXPECT_EQ(i, k) << "the file's streams one for one";
         next = k + 1;
         EXPECT_EQ(Utf8(streams[k].name), Utf8(shown));
         EXPECT_EQ(ExpectedLcid(streams[k]), lcid);
@@ -186,6 +176,27 @@ protected:
         EXPECT_HR(S_OK, ModuleUnderTest::Instance().CanUnloadNow());
     }
 
+    // RenderFile of a real muxer's file and the one switcher that took its
+    // streams. Where Wine's builder made the graph short, as it does under
+    // load with or without the switcher, the graph is built again with the
+    // splitter RenderFile chose, and *leftOut takes the streams RenderFile
+    // left out of the switcher.
+    void RenderIntoSwitcher(const wchar_t* file, ComRef<IBaseFilter>* switcher, size_t* leftOut = nullptr)
+    {
+        const std::wstring path = RealMuxerFile(file);
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << "tools/real-muxer-files.sh makes it";
+        SwitcherGraph made = RenderIntoOneSwitcher(graph_, path, kClsidSwitcher);
+        ASSERT_TRUE(made.rendered == S_OK || made.rendered == VFW_S_PARTIAL_RENDER) << HrText(made.rendered);
+        ASSERT_HR(S_OK, made.hr) << made.failedStep;
+        if (!made.shortNote.empty())
+            ::testing::Test::RecordProperty("short_" + CaseName(file), made.shortNote);
+        if (leftOut)
+            *leftOut = made.shortNote.empty() ? 0 : made.made.streams - made.made.intoSwitcher;
+        std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
+        ASSERT_EQ(1u, switchers.size());
+        *switcher = switchers[0];
+    }
+
     std::unique_ptr<CaseWatchdog> watchdog_;
     ScopedCom com_;
     TestGraph graph_;
@@ -216,17 +227,12 @@ std::string ConnectionOrder(IBaseFilter* switcher, const std::vector<Stream>& st
 TEST_P(WineSplitterRound, EveryTrackCarriesItsStreamsName)
 {
     const FileCase& c = GetParam();
-    const std::wstring path = RealMuxerFile(c.file);
-    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << "tools/real-muxer-files.sh makes it";
-    ASSERT_HR(S_OK, graph_.Create());
-    HRESULT hr = graph_.Builder()->RenderFile(path.c_str(), nullptr);
-    ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
-    std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
-    ASSERT_EQ(1u, switchers.size());
-    ::testing::Test::RecordProperty("order_" + CaseName(c.file), ConnectionOrder(switchers[0].Get(), c.streams));
-    size_t missing = 0;
-    ExpectTracksInFileOrder(switchers[0].Get(), c.streams, &missing);
-    ::testing::Test::RecordProperty("missing_" + CaseName(c.file), std::to_string(missing));
+    ComRef<IBaseFilter> switcher;
+    size_t leftOut = 0;
+    ASSERT_NO_FATAL_FAILURE(RenderIntoSwitcher(c.file, &switcher, &leftOut));
+    ::testing::Test::RecordProperty("order_" + CaseName(c.file), ConnectionOrder(switcher.Get(), c.streams));
+    ExpectTracksInFileOrder(switcher.Get(), c.streams);
+    ::testing::Test::RecordProperty("missing_" + CaseName(c.file), std::to_string(leftOut));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WineSplitterRound, ::testing::ValuesIn(kFileCases),
@@ -262,11 +268,12 @@ TEST(WineSplitterAcrossProcesses, TwelveProcesses)
             inOrder = inOrder && order == "1 2 3";
             missing += std::atoi(PropertyOf(run.xml, ("missing_" + CaseName(c.file)).c_str()).c_str());
         }
-        std::printf("process %d: the splitter connected the streams%s\n", round + 1, orders.c_str());
+        std::printf("process %d: the splitter connected the streams%s; %d graphs built again\n", round + 1,
+                    orders.c_str(), CountOf(run.xml, "name=\"short_"));
         outOfOrder += inOrder ? 0 : 1;
     }
-    std::printf("some file out of order in %d of %d processes; %d of %d streams never connected\n", outOfOrder,
-                kRounds, missing, static_cast<int>(kRounds * 3 * (sizeof kFileCases / sizeof kFileCases[0])));
+    std::printf("some file out of order in %d of %d processes; RenderFile left %d of %d streams out of the switcher\n",
+                outOfOrder, kRounds, missing, static_cast<int>(kRounds * 3 * (sizeof kFileCases / sizeof kFileCases[0])));
 }
 
 // ---- What Wine's splitter tells of its pins ----
@@ -371,11 +378,9 @@ TEST_F(RenderedFile, ContentTagsOfMatroskaAndQuickTimeReachMediaContent)
 {
     for (const wchar_t* file : {L"ffmpeg-audio-three.mka", L"ffmpeg-pcm-three.mov"}) {
         SCOPED_TRACE(Utf8(file));
-        ASSERT_HR(S_OK, graph_.Create());
-        ASSERT_HR(S_OK, graph_.Builder()->RenderFile(RealMuxerFile(file).c_str(), nullptr));
-        std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
-        ASSERT_EQ(1u, switchers.size());
-        ComRef<IAMMediaContent> content = switchers[0].As<IAMMediaContent>(IID_IAMMediaContent);
+        ComRef<IBaseFilter> switcher;
+        ASSERT_NO_FATAL_FAILURE(RenderIntoSwitcher(file, &switcher));
+        ComRef<IAMMediaContent> content = switcher.As<IAMMediaContent>(IID_IAMMediaContent);
         ASSERT_TRUE(content);
         struct Getter {
             HRESULT (STDMETHODCALLTYPE IAMMediaContent::*get)(BSTR*);
@@ -396,7 +401,7 @@ TEST_F(RenderedFile, ContentTagsOfMatroskaAndQuickTimeReachMediaContent)
         BSTR rating = nullptr;
         EXPECT_HR(VFW_E_NOT_FOUND, content->get_Rating(&rating));
         content.Reset();
-        switchers.clear();
+        switcher.Reset();
         SavePromptWatch refuses;
         graph_.Release();
     }
@@ -406,12 +411,10 @@ TEST_F(RenderedFile, ContentTagsOfMatroskaAndQuickTimeReachMediaContent)
 TEST_F(RenderedFile, DefaultTrackOfThisLocale)
 {
     for (const wchar_t* file : {L"gst-matroskamux-languages.mka", L"ffmpeg-audio-three.mka"}) {
-        ASSERT_HR(S_OK, graph_.Create());
-        ASSERT_HR(S_OK, graph_.Builder()->RenderFile(RealMuxerFile(file).c_str(), nullptr));
-        std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
-        ASSERT_EQ(1u, switchers.size());
-        ComRef<ISwitcherControl> control = switchers[0].As<ISwitcherControl>(IID_ISwitcherControl);
-        ComRef<IAMStreamSelect> select = switchers[0].As<IAMStreamSelect>(IID_IAMStreamSelect);
+        ComRef<IBaseFilter> switcher;
+        ASSERT_NO_FATAL_FAILURE(RenderIntoSwitcher(file, &switcher));
+        ComRef<ISwitcherControl> control = switcher.As<ISwitcherControl>(IID_ISwitcherControl);
+        ComRef<IAMStreamSelect> select = switcher.As<IAMStreamSelect>(IID_IAMStreamSelect);
         ASSERT_TRUE(control && select);
         LONG number = 0;
         ASSERT_HR(S_OK, control->GetDefaultTrack(&number));
@@ -428,7 +431,7 @@ TEST_F(RenderedFile, DefaultTrackOfThisLocale)
         ::testing::Test::RecordProperty("default_" + CaseName(file), std::to_string(number) + "/" + enabled);
         control.Reset();
         select.Reset();
-        switchers.clear();
+        switcher.Reset();
         SavePromptWatch refuses;
         graph_.Release();
     }

@@ -4,7 +4,7 @@
 namespace qxtest {
 
 HRESULT AddFileAndSplitter(IGraphBuilder* graph, const std::wstring& file, ComRef<IBaseFilter>* reader,
-                           ComRef<IBaseFilter>* splitter, std::string* failedStep)
+                           ComRef<IBaseFilter>* splitter, std::string* failedStep, REFCLSID splitterClass)
 {
     HRESULT hr = CoCreateInstance(CLSID_AsyncReader, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reader->PutVoid());
@@ -14,12 +14,13 @@ HRESULT AddFileAndSplitter(IGraphBuilder* graph, const std::wstring& file, ComRe
     hr = load ? load->Load(file.c_str(), nullptr) : E_NOINTERFACE;
     if (FAILED(GraphStep(hr, "loading the file", failedStep)))
         return hr;
-    hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter->PutVoid());
-    if (FAILED(GraphStep(hr, "AVI splitter", failedStep)))
+    const bool avi = IsEqualCLSID(splitterClass, CLSID_AviSplitter);
+    hr = CoCreateInstance(splitterClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, splitter->PutVoid());
+    if (FAILED(GraphStep(hr, avi ? "AVI splitter" : "the splitter", failedStep)))
         return hr;
     hr = graph->AddFilter(reader->Get(), L"Reader");
     if (SUCCEEDED(hr))
-        hr = graph->AddFilter(splitter->Get(), L"AVI Splitter");
+        hr = graph->AddFilter(splitter->Get(), avi ? L"AVI Splitter" : L"Splitter");
     if (FAILED(GraphStep(hr, "adding the reader and the splitter", failedStep)))
         return hr;
     ComRef<IPin> readerOut = FirstPinOf(reader->Get(), PINDIR_OUTPUT);

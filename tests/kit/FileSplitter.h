@@ -5,11 +5,13 @@
 
 namespace qxtest {
 
-// Wine's File Source (Async) on a file and its AVI splitter, added to the
-// graph as "Reader" and "AVI Splitter" (before any switcher, so that the
-// switcher finds the file source when its pins are asked for) and connected.
-// A failure names its step in *failedStep.
+// Wine's File Source (Async) on a file and a splitter of the class asked for
+// (its AVI splitter unless told), added to the graph as "Reader" and "AVI
+// Splitter" or "Splitter" (before any switcher, so that the switcher finds
+// the file source when its pins are asked for) and connected. A failure
+// names its step in *failedStep.
 HRESULT AddFileAndSplitter(IGraphBuilder* graph, const std::wstring& file, ComRef<IBaseFilter>* reader,
-                           ComRef<IBaseFilter>* splitter, std::string* failedStep);
+                           ComRef<IBaseFilter>* splitter, std::string* failedStep,
+                           REFCLSID splitterClass = CLSID_AviSplitter);
 
 }  // namespace qxtest

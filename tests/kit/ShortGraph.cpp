@@ -6,7 +6,9 @@
 #include "tests/kit/HResult.h"
 #include "tests/kit/NullRenderers.h"
 #include "tests/kit/PinQueries.h"
+#include "tests/kit/ScratchFolder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -118,6 +120,9 @@ SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClas
     ComRef<IBaseFilter> splitter = FileSplitter(graph);
     if (!splitter)
         return count;
+    CLSID chosen = GUID_NULL;
+    if (SUCCEEDED(splitter->GetClassID(&chosen)) && !IsEqualCLSID(chosen, GUID_NULL))
+        count.splitter = chosen;
     for (const ComRef<IPin>& stream : Outputs(splitter.Get(), MEDIATYPE_Audio)) {
         ++count.streams;
         ComRef<IPin> peer = ConnectedPeer(stream.Get());
@@ -132,10 +137,10 @@ SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClas
 }
 
 HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCLSID switcherClass,
-                           std::string* failedStep)
+                           std::string* failedStep, REFCLSID splitterClass)
 {
     ComRef<IBaseFilter> reader, splitter, switcher;
-    HRESULT hr = AddFileAndSplitter(graph, file, &reader, &splitter, failedStep);
+    HRESULT hr = AddFileAndSplitter(graph, file, &reader, &splitter, failedStep, splitterClass);
     if (FAILED(hr))
         return hr;
     hr = CoCreateInstance(switcherClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, switcher.PutVoid());
@@ -178,6 +183,31 @@ HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IB
     for (const ComRef<IPin>& stream : others)
         RenderPin(graph, stream.Get());
     return S_OK;
+}
+
+SwitcherGraph RenderIntoOneSwitcher(TestGraph& graph, const std::wstring& file, REFCLSID switcherClass)
+{
+    SwitcherGraph result;
+    result.hr = graph.Create();
+    if (FAILED(GraphStep(result.hr, "the filter graph", &result.failedStep)))
+        return result;
+    result.rendered = graph.Builder()->RenderFile(file.c_str(), nullptr);
+    if (FAILED(result.rendered)) {
+        result.hr = GraphStep(result.rendered, "RenderFile", &result.failedStep);
+        return result;
+    }
+    result.made = CountSwitcherStreams(graph.Builder(), switcherClass);
+    if (result.made.Whole() && !OwnGraphRequested())
+        return result;
+    result.shortNote =
+        result.made.Whole() ? "QX_OWN_GRAPH is set: the test built the graph itself" : result.made.ShortNote();
+    std::printf("[ short    ] %s: %s\n", Utf8(file).c_str(), result.shortNote.c_str());
+    std::fflush(stdout);
+    graph.Release();
+    result.hr = graph.Create();
+    if (SUCCEEDED(GraphStep(result.hr, "the filter graph", &result.failedStep)))
+        result.hr = BuildSwitcherGraph(graph.Builder(), file, switcherClass, &result.failedStep, result.made.splitter);
+    return result;
 }
 
 bool OwnGraphRequested()

@@ -2,6 +2,8 @@
 #include <dshow.h>
 #include <string>
 
+#include "tests/kit/TestGraph.h"
+
 namespace qxtest {
 
 // Under load Wine's graph builder now and then fails to put a DirectSound
@@ -19,6 +21,9 @@ struct SwitcherStreams {
     int intoSwitcher = 0;  // of those, the ones connected to the switcher
     int switchers = 0;
     bool outputConnected = false;
+    // The class of the splitter RenderFile chose for the file, which a graph
+    // built again takes too (Matroska and MP4 have no AVI splitter).
+    CLSID splitter = CLSID_AviSplitter;
     // Every stream in the one switcher, its output connected when it has any.
     bool Whole() const { return switchers == 1 && intoSwitcher == streams && (streams == 0 || outputConnected); }
     // What a test says when it builds the graph itself; empty for a whole graph.
@@ -29,11 +34,27 @@ struct SwitcherStreams {
 SwitcherStreams CountSwitcherStreams(IGraphBuilder* graph, REFCLSID switcherClass);
 
 // Builds in an empty graph what RenderFile builds of such a file, in its
-// order: Wine's File Source (Async) and AVI splitter, a switcher of that
-// class, the first audio stream into it, its output rendered, then the other
-// audio streams; a video stream is rendered too. A failure names its step.
+// order: Wine's File Source (Async) and a splitter of that class, a switcher
+// of that class, the first audio stream into it, its output rendered, then
+// the other audio streams; a video stream is rendered too. A failure names
+// its step.
 HRESULT BuildSwitcherGraph(IGraphBuilder* graph, const std::wstring& file, REFCLSID switcherClass,
-                           std::string* failedStep);
+                           std::string* failedStep, REFCLSID splitterClass = CLSID_AviSplitter);
+
+// What a test takes where it needs every stream of a file in one switcher.
+struct SwitcherGraph {
+    HRESULT rendered = E_UNEXPECTED;  // what RenderFile returned
+    SwitcherStreams made;             // what RenderFile made
+    std::string shortNote;            // why the graph was built again; empty when RenderFile's stands
+    HRESULT hr = E_UNEXPECTED;        // S_OK: the graph holds one switcher, every stream in it
+    std::string failedStep;           // where RenderFile, or building it again, failed
+};
+
+// RenderFile of the file into a graph made for it; where RenderFile made the
+// graph short, or OwnGraphRequested(), the graph is made again and built in
+// RenderFile's order with the splitter RenderFile chose, and the test's
+// output says "[ short ]" and why.
+SwitcherGraph RenderIntoOneSwitcher(TestGraph& graph, const std::wstring& file, REFCLSID switcherClass);
 
 // The splitter's streams into a switcher already in the graph, in
 // RenderFile's order: each audio stream into a free input, the switcher's
