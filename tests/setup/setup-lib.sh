@@ -61,7 +61,7 @@ hung() {
   # debugger may not answer the request for every thread below.
   local pid
   for pid in $(pgrep -f .); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    of_this_prefix "$pid" || continue
     echo "  $pid: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2
   done
   echo "every thread of the prefix:" >&2
@@ -89,11 +89,16 @@ wait_for_prefix() {
   done
 }
 
+# of_this_prefix PID: the process runs in this prefix (its environment says so).
+of_this_prefix() {
+  { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+}
+
 # prefix_process_runs WORD: a process of this prefix has WORD in its command line.
 prefix_process_runs() {
   local pid
   for pid in $(pgrep -f -- "$1"); do
-    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+    of_this_prefix "$pid" && return 0
   done
   return 1
 }
