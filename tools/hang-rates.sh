@@ -71,13 +71,16 @@ shuf -o "$list" "$list"
 
 echo "$(wc -l <"$list") rounds, $jobs at once, into $out ($(date -u +%H:%M:%S))"
 start=$SECONDS
-# One round: the case's child alone, its own watchdog ending a hang in 10 s;
-# timeout ends a child that does not even get that far.
+# One round: the case's child alone, its own watchdog ending a hang in 10 s.
+# A child that does not even get that far is ended by tools/winerun after
+# 300 s (exit status 124), which first writes every Wine thread's stack from
+# outside; timeout is there should winerun itself not end.
+export QX_WINERUN="$here/winerun"
 xargs -P "$jobs" -L 1 bash -c '
   bin="$1" dir="$2" i="$3" case="$(basename "$2")"
   rc=0
-  ( cd "$bin" && QX_STOP_CYCLE_ROUND=1 timeout -k 10 300 wine stop_cycles_test.exe \
-      --gtest_filter="*/$case" ) >"$dir/$i.log" 2>&1 || rc=$?
+  ( cd "$bin" && QX_STOP_CYCLE_ROUND=1 QX_TEST_DEADLINE=300 timeout -k 10 420 "$QX_WINERUN" \
+      ./stop_cycles_test.exe --gtest_filter="*/$case" ) >"$dir/$i.log" 2>&1 || rc=$?
   echo "$rc" >"$dir/$i.rc"
 ' round <"$list"
 echo "done in $((SECONDS - start)) s ($(date -u +%H:%M:%S))"

@@ -95,8 +95,10 @@ def main():
                         slow += rc != "0" or "HUNG:" in text or "LATE, NOT HUNG" in text
                         continue
                     if rc == "3" and "HUNG:" in text or rc in ("124", "137"):
-                        # 124: not ended 300 s after its start (timeout),
-                        # its watchdog's report cut short or never written.
+                        # 124: not ended 300 s after its start (winerun's
+                        # deadline, whose stacks from outside the log then
+                        # holds), its watchdog's report cut short or never
+                        # written.
                         hung += 1
                         k = kind(text) if "HUNG:" in text else "no watchdog report within 300 s"
                         kinds[k] = kinds.get(k, 0) + 1
