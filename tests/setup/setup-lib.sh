@@ -104,10 +104,12 @@ prefix_process_runs() {
 }
 
 # wine_step PROGRAM ARGS...: runs a Windows program, waits for every process
-# it left running, and returns the program's exit status.
+# it left running, and returns the program's exit status. Wine's error
+# messages are on: when a setup fails (a registration that failed once in a
+# fresh root, regsvr32's status unseen), they say what Wine met.
 wine_step() {
   local status=0
-  timeout "$STEP_LIMIT" wine "$@" </dev/null || status=$?
+  WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null || status=$?
   [ "$status" -eq 124 ] && hung
   wait_for_prefix
   return "$status"
