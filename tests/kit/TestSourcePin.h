@@ -53,8 +53,9 @@ struct PatternCounts {
 };
 
 // One output pin of a test source. It offers and accepts exactly its media
-// type (and those its settings list first), records the seeks it is asked for, and returns the downstream pin's
-// answer to whatever it sends unchanged. It sends
+// type (and those its settings list first), records the seeks it is asked
+// for, and returns the downstream pin's answer to whatever it sends
+// unchanged. It sends
 // - samples of the test's making, apart from any allocator, in any state
 //   (Push, PushMultiple), and the stream's events;
 // - flat out, buffers of its allocator stamped one after another and left as

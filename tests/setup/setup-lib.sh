@@ -105,8 +105,8 @@ prefix_process_runs() {
 
 # wine_step PROGRAM ARGS...: runs a Windows program, waits for every process
 # it left running, and returns the program's exit status. Wine's error
-# messages are on: when a setup fails (a registration that failed once in a
-# fresh root, regsvr32's status unseen), they say what Wine met.
+# messages are on, so that a failed step says what Wine met: the setup
+# reports why it failed only in its detail list, which a silent run hides.
 wine_step() {
   local status=0
   WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null || status=$?
