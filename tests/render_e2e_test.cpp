@@ -98,22 +98,16 @@ protected:
     // only then may RenderFile have rendered in part.
     void Render()
     {
-        HRESULT hr = graph_.Builder()->RenderFile(movie_.Path().c_str(), nullptr);
-        SwitcherStreams made = CountSwitcherStreams(graph_.Builder(), kClsidSwitcher);
-        if (made.Whole() && !OwnGraphRequested()) {
-            ASSERT_HR(S_OK, hr);
+        builder_.Reset();
+        SwitcherGraph made = RenderIntoOneSwitcher(graph_, movie_.Path(), kClsidSwitcher);
+        builder_ = ComRef<IGraphBuilder>::Share(graph_.Builder());
+        if (made.shortNote.empty()) {
+            ASSERT_HR(S_OK, made.rendered);
         } else {
-            ASSERT_TRUE(hr == S_OK || hr == VFW_S_PARTIAL_RENDER) << HrText(hr);
-            std::string note = made.Whole() ? "QX_OWN_GRAPH is set: the test built the graph itself" : made.ShortNote();
-            std::printf("[ short    ] %s\n", note.c_str());
-            RecordProperty("short_graph", note);
-            builder_.Reset();
-            graph_.Release();
-            ASSERT_HR(S_OK, graph_.Create());
-            builder_ = ComRef<IGraphBuilder>::Share(graph_.Builder());
-            std::string step;
-            ASSERT_HR(S_OK, BuildSwitcherGraph(graph_.Builder(), movie_.Path(), kClsidSwitcher, &step)) << step;
+            ASSERT_TRUE(made.rendered == S_OK || made.rendered == VFW_S_PARTIAL_RENDER) << HrText(made.rendered);
+            RecordProperty("short_graph", made.shortNote);
         }
+        ASSERT_HR(S_OK, made.hr) << made.failedStep;
         std::vector<ComRef<IBaseFilter>> switchers = FiltersOfClass(graph_.Builder(), kClsidSwitcher);
         ASSERT_EQ(1u, switchers.size()) << "one switcher for every track";
         switcher_ = switchers[0];

@@ -188,6 +188,7 @@ HRESULT ConnectStreamsToSwitcher(IGraphBuilder* graph, IBaseFilter* splitter, IB
 SwitcherGraph RenderIntoOneSwitcher(TestGraph& graph, const std::wstring& file, REFCLSID switcherClass)
 {
     SwitcherGraph result;
+    graph.Release();
     result.hr = graph.Create();
     if (FAILED(GraphStep(result.hr, "the filter graph", &result.failedStep)))
         return result;

@@ -50,10 +50,11 @@ struct SwitcherGraph {
     std::string failedStep;           // where RenderFile, or building it again, failed
 };
 
-// RenderFile of the file into a graph made for it; where RenderFile made the
-// graph short, or OwnGraphRequested(), the graph is made again and built in
-// RenderFile's order with the splitter RenderFile chose, and the test's
-// output says "[ short ]" and why.
+// RenderFile of the file into a graph made for it (any graph the TestGraph
+// held goes first). Where RenderFile made the graph short, or
+// OwnGraphRequested(), the graph is made again and built in RenderFile's
+// order with the splitter RenderFile chose, and the test's output says
+// "[ short ]" and why.
 SwitcherGraph RenderIntoOneSwitcher(TestGraph& graph, const std::wstring& file, REFCLSID switcherClass);
 
 // The splitter's streams into a switcher already in the graph, in
