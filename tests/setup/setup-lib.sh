@@ -105,11 +105,11 @@ prefix_process_runs() {
 
 # wine_step PROGRAM ARGS...: runs a Windows program, waits for every process
 # it left running, and returns the program's exit status. Wine's error
-# messages are on, so that a failed step says what Wine met: the setup
-# reports why it failed only in its detail list, which a silent run hides.
+# messages are on, so that a failed step says what Wine met. STEP_STDERR, if
+# set, is the file that gets the program's standard error.
 wine_step() {
   local status=0
-  WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null || status=$?
+  WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null 2>"${STEP_STDERR:-/dev/stderr}" || status=$?
   [ "$status" -eq 124 ] && hung
   wait_for_prefix
   return "$status"

@@ -11,25 +11,56 @@
 !define CLASS_PAGE "CLSID\{4CC5CAE9-9E6F-436C-8948-F202A93E6EB6}"
 !define MAPPER_ENTRY "CLSID\{083863F1-70DE-11D0-BD40-00A0C911CE86}\Instance\{42F851FA-08C1-4098-8EBC-CC439B44C789}"
 
-; Runs regsvr32 silently; $0 gets its exit status (0 for success), or
-; "not started".
+; The regsvr32 of each view; a test build may name another program, one that
+; cannot be started.
+!ifndef REGSVR32
+  !define REGSVR32 "regsvr32.exe"
+!endif
+
+; Starts COMMAND and waits for it: $0 gets its exit status, or "not started
+; (error N)" with CreateProcess's error when it could not be started, which
+; ExecWait would not tell. The registers it uses are given back.
+!macro RunAndWait COMMAND
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  System::Call '*(&l4, p, p, p, i, i, i, i, i, i, i, i, &i2, &i2, p, p, p, p) p .r1'  ; STARTUPINFOW
+  System::Call '*(p, p, i, i) p .r2'                                                    ; PROCESS_INFORMATION
+  System::Call 'kernel32::CreateProcessW(p 0, w `${COMMAND}`, p 0, p 0, i 0, i 0, p 0, p 0, p r1, p r2) i .r3 ?e'
+  Pop $4   ; CreateProcess's error
+  ${If} $3 = 0
+    StrCpy $0 "not started (error $4)"
+  ${Else}
+    System::Call '*$2(p .r3, p .r4)'
+    System::Call 'kernel32::WaitForSingleObject(p r3, i -1)'
+    StrCpy $0 "unknown"
+    System::Call 'kernel32::GetExitCodeProcess(p r3, *i .r0)'
+    System::Call 'kernel32::CloseHandle(p r3)'
+    System::Call 'kernel32::CloseHandle(p r4)'
+  ${EndIf}
+  System::Free $1
+  System::Free $2
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+!macroend
+
+; Runs regsvr32 silently; $0 gets its exit status (0 for success), or "not
+; started (error N)".
 !macro Regsvr32 BITS OPTIONS MODULE
-  ClearErrors
-  StrCpy $0 "not started"
   !if ${BITS} == 64
     ${DisableX64FSRedirection}
-    ExecWait '"$WINDIR\System32\regsvr32.exe" /s ${OPTIONS} "${MODULE}"' $0
+    !insertmacro RunAndWait '"$WINDIR\System32\${REGSVR32}" /s ${OPTIONS} "${MODULE}"'
     ${EnableX64FSRedirection}
   !else
     ${If} ${RunningX64}
-      ExecWait '"$WINDIR\SysWOW64\regsvr32.exe" /s ${OPTIONS} "${MODULE}"' $0
+      !insertmacro RunAndWait '"$WINDIR\SysWOW64\${REGSVR32}" /s ${OPTIONS} "${MODULE}"'
     ${Else}
-      ExecWait '"$WINDIR\System32\regsvr32.exe" /s ${OPTIONS} "${MODULE}"' $0
+      !insertmacro RunAndWait '"$WINDIR\System32\${REGSVR32}" /s ${OPTIONS} "${MODULE}"'
     ${EndIf}
   !endif
-  ${If} ${Errors}
-    StrCpy $0 "not started"
-  ${EndIf}
 !macroend
 
 !macro SetView BITS

@@ -18,6 +18,7 @@ SetCompressor /SOLID lzma
 !include InUseFiles.nsh
 !include ModuleRegistration.nsh
 !include UninstallEntry.nsh
+!include StandardError.nsh
 
 Name "QXSwitch ${VERSION}"
 OutFile "${OUTFILE}"
@@ -84,13 +85,24 @@ Function .onInit
 FunctionEnd
 
 ; A registration failed: report it, and leave nothing registered that would
-; point at the files this removes.
+; point at the files this removes. A silent setup shows no message and no
+; detail list, so it writes the message to its standard error, where the
+; program that started it can read why.
 Function RegistrationFailed
   Pop $R0   ; the module
-  Pop $R1   ; regsvr32's exit status
+  Pop $R1   ; regsvr32's exit status, or why it was not started
   DetailPrint "Registering $R0 failed (regsvr32: $R1)."
   !insertmacro RemoveEverything
-  MessageBox MB_OK|MB_ICONSTOP "Registering $R0 failed (regsvr32 exit status $R1).$\r$\nThe setup took back what it had installed." /SD IDOK
+  StrCpy $R2 $R1 11
+  ${If} $R2 == "not started"
+    StrCpy $R2 "Registering $R0 failed (regsvr32 $R1).$\r$\nThe setup took back what it had installed."
+  ${Else}
+    StrCpy $R2 "Registering $R0 failed (regsvr32 exit status $R1).$\r$\nThe setup took back what it had installed."
+  ${EndIf}
+  ${If} ${Silent}
+    !insertmacro WriteStandardError "QXSwitch setup: $R2$\r$\n"
+  ${EndIf}
+  MessageBox MB_OK|MB_ICONSTOP "$R2" /SD IDOK
   SetErrorLevel ${ERROR_INSTALL_FAILURE}
   Abort "Registering $R0 failed."
 FunctionEnd

@@ -7,7 +7,9 @@
 # QX_VERSION and QX_BIN32 / QX_BIN64 may be set beforehand to package other
 # files (the setup tests make an older or a broken package so), and
 # QX_ASSUME_ACCOUNT to build a setup that takes the account for that type
-# (User: the tests' stand-in for a user without administrator rights).
+# (User: the tests' stand-in for a user without administrator rights), and
+# QX_REGSVR32 to build a setup that registers with another program of that
+# name in the system folders (the tests' setup that cannot start it).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../env.sh"
@@ -28,6 +30,7 @@ zip="$out/QXSwitch-$version.zip"
 log="$(mktemp)"
 defines=(-DVERSION="$version" -DBIN32="$bin32" -DBIN64="$bin64" -DOUTFILE="$setup")
 [ -n "${QX_ASSUME_ACCOUNT:-}" ] && defines+=(-DASSUME_ACCOUNT_TYPE="$QX_ASSUME_ACCOUNT")
+[ -n "${QX_REGSVR32:-}" ] && defines+=(-DREGSVR32="$QX_REGSVR32")
 if ! makensis -V2 "${defines[@]}" "$here/QXSwitch.nsi" >"$log" 2>&1; then
   cat "$log" >&2
   rm -f "$log"
