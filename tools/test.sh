@@ -24,7 +24,8 @@ trap cleanup EXIT
 # stream thread stuck in its parser) runs its control, the same graph without
 # the switcher; only when the control hangs the same way does the program run
 # once more, and it says so ("PLATFORM HANG: ..."). Those lines, and
-# tools/winerun's restarts of a start that Wine lost, are listed again here,
+# every start that Wine lost and that was made again (tools/winerun's, the
+# test kit's, the setup tests'), are listed again here,
 # before ctest's summary, which ends the output.
 log="$QX_BUILD/ctest-output.txt"
 status=0
@@ -33,7 +34,7 @@ ctest --test-dir "$QX_BUILD" --output-on-failure --no-tests=error \
 cleanup >/dev/null 2>&1
 trap - EXIT
 retries="$(grep -h 'PLATFORM HANG:' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
-restarts="$(grep -h 'winerun: \[ restart \]' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
+restarts="$(grep -h '\[ restart *\]' "$QX_BUILD"/Testing/Temporary/LastTest*.log 2>/dev/null | sort -u || true)"
 if [ -n "$retries$restarts" ]; then
   echo
   if [ -n "$retries" ]; then
@@ -41,7 +42,7 @@ if [ -n "$retries$restarts" ]; then
     echo "$retries"
   fi
   if [ -n "$restarts" ]; then
-    echo "Test programs whose start Wine lost before a line of them ran, started again:"
+    echo "Starts that Wine lost before a line of the program ran, made again:"
     echo "$restarts"
   fi
   echo

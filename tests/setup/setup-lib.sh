@@ -107,11 +107,25 @@ prefix_process_runs() {
 # it left running, and returns the program's exit status. Wine's error
 # messages are on, so that a failed step says what Wine met. STEP_STDERR, if
 # set, is the file that gets the program's standard error.
+#
+# A setup whose start of regsvr32 Wine lost (CreateProcess's
+# ERROR_INTERNAL_ERROR, 1359: the new process ended in its start-up, before a
+# line of it ran, as the test kit meets it now and then) has taken back what
+# it did and said so: that step runs again, up to three runs in all, and
+# says "[ restart ]".
 wine_step() {
-  local status=0
-  WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null 2>"${STEP_STDERR:-/dev/stderr}" || status=$?
-  [ "$status" -eq 124 ] && hung
-  wait_for_prefix
+  local status run err
+  err="$(mktemp)"
+  for run in 1 2 3; do
+    status=0
+    WINEDEBUG=err+all timeout "$STEP_LIMIT" wine "$@" </dev/null 2>"$err" || status=$?
+    if [ -n "${STEP_STDERR:-}" ]; then cat "$err" >"$STEP_STDERR"; else cat "$err" >&2; fi
+    [ "$status" -eq 124 ] && hung
+    wait_for_prefix
+    [ "$run" -lt 3 ] && tr -d '\r' <"$err" | grep -qF "(regsvr32 not started (error 1359))" || break
+    echo "setup: [ restart ] Wine lost the start of regsvr32 in $(basename "$1") ${*:2}, which took back what it had done: run $((run + 1))"
+  done
+  rm -f "$err"
   return "$status"
 }
 
