@@ -8,7 +8,7 @@
 # first install does. Every step's exit status goes to FOLDER/steps.txt
 # (build/setup-repeat), the output of every failed or overrun step, with
 # Wine's error messages and the setup's own report, to FOLDER/failures/, and
-# the tally to standard output.
+# the tally to standard output. The prefixes are removed at the end.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/env.sh"
@@ -70,7 +70,9 @@ run_prefix() {
       fresh_prefix
     fi
   done
+  # A prefix takes a gigabyte or more: none is kept.
   wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX" "$QX_WINE_HOME"
 }
 
 for ((j = 1; j <= prefixes; j++)); do
