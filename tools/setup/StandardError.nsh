@@ -10,7 +10,7 @@
   System::Call 'kernel32::GetStdHandle(i -12) p .r0'
   ${If} $0 P<> 0
   ${AndIf} $0 P<> -1
-    ; The ANSI text, as long as its conversion (not the characters) makes it.
+    ; Written in the ANSI code page: the length is counted on the converted bytes.
     System::Call 'kernel32::lstrlenA(m r2) i .r1'
     System::Call 'kernel32::WriteFile(p r0, m r2, i r1, *i 0, p 0)'
   ${EndIf}
