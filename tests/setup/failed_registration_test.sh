@@ -30,9 +30,9 @@ for entry in "${cases[@]}"; do
   step "silent install, case $name"
   STEP_STDERR="$WORK/$name/stderr" expect_status "$ERROR_INSTALL_FAILURE" \
     "$WORK/$name/package/QXSwitch-$VERSION-setup.exe" /S
-  tr -d '\r' <"$WORK/$name/stderr" | grep -v ':err:\|:fixme:' | sed 's/^/  setup: /'
-  tr -d '\r' <"$WORK/$name/stderr" | grep -qF "QXSwitch setup: $report" ||
-    fail "the setup's standard error does not say '$report'"
+  said="$(tr -d '\r' <"$WORK/$name/stderr" | grep -v ':err:\|:fixme:' || true)"
+  sed 's/^/  setup: /' <<<"$said"
+  grep -qF "QXSwitch setup: $report" <<<"$said" || fail "the setup's standard error does not say '$report'"
   expect_unregistered
   expect_no_key "$UNINSTALL_KEY" 64
   snapshot "after-$name"

@@ -33,11 +33,13 @@
     StrCpy $0 "not started (error $4)"
   ${Else}
     System::Call '*$2(p .r3, p .r4)'
+    System::Call 'kernel32::CloseHandle(p r4)'   ; its thread's handle
     System::Call 'kernel32::WaitForSingleObject(p r3, i -1)'
-    StrCpy $0 "unknown"
-    System::Call 'kernel32::GetExitCodeProcess(p r3, *i .r0)'
+    System::Call 'kernel32::GetExitCodeProcess(p r3, *i .r0) i .r4'
+    ${If} $4 = 0
+      StrCpy $0 "unknown"   ; never taken for a success
+    ${EndIf}
     System::Call 'kernel32::CloseHandle(p r3)'
-    System::Call 'kernel32::CloseHandle(p r4)'
   ${EndIf}
   System::Free $1
   System::Free $2

@@ -91,14 +91,13 @@ FunctionEnd
 Function RegistrationFailed
   Pop $R0   ; the module
   Pop $R1   ; regsvr32's exit status, or why it was not started
-  DetailPrint "Registering $R0 failed (regsvr32: $R1)."
-  !insertmacro RemoveEverything
   StrCpy $R2 $R1 11
-  ${If} $R2 == "not started"
-    StrCpy $R2 "Registering $R0 failed (regsvr32 $R1).$\r$\nThe setup took back what it had installed."
-  ${Else}
-    StrCpy $R2 "Registering $R0 failed (regsvr32 exit status $R1).$\r$\nThe setup took back what it had installed."
+  ${If} $R2 != "not started"
+    StrCpy $R1 "exit status $R1"
   ${EndIf}
+  DetailPrint "Registering $R0 failed (regsvr32 $R1)."
+  !insertmacro RemoveEverything
+  StrCpy $R2 "Registering $R0 failed (regsvr32 $R1).$\r$\nThe setup took back what it had installed."
   ${If} ${Silent}
     !insertmacro WriteStandardError "QXSwitch setup: $R2$\r$\n"
   ${EndIf}
